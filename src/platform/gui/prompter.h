@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dvrexport.h"
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// Every message box, file dialog, colour dialog and modal sub-dialog goes
+// through this, so the host's users see ordinary modal boxes and tests can
+// answer them without a modal loop.
+class DVRCONFIG_EXPORT IPrompter
+{
+public:
+    virtual ~IPrompter();
+
+    // Returns the button pressed.
+    virtual QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                   QMessageBox::Icon icon = QMessageBox::Information) = 0;
+    // Empty when cancelled.
+    virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
+    // Invalid colour when cancelled.
+    virtual QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) = 0;
+    // Runs a modal sub-dialog; returns its result code.
+    virtual int ExecDialog(QDialog* dialog) = 0;
+};
+
+// Real boxes: application-modal, texts as given.
+class CQtPrompter : public IPrompter
+{
+public:
+    QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, const QString& caption,
+                                           QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
+    QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) override;
+    int ExecDialog(QDialog* dialog) override;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "store/dvrdatabase.h"
+
+// The recorder's settings ("config/config.dat" below the base folder): current
+// values and the values the pages have staged but not yet applied.
+class CConfigDatabase : public CDvrDatabase
+{
+public:
+    bool OpenConfigDB(const QString& baseDir);
+    void CloseConfigDB();
+
+    // The staged value if any, else the current one; false when neither exists.
+    bool GetModData(const QString& code, int index, QString& out);
+    // Stages a value. A value equal to the one in force (or, with nothing
+    // stored, to defaultValue) is not a change.
+    bool SaveModData(const QString& code, int index, const QString& value, const QString& defaultValue);
+    // Drops the staged value of a recording-frame code so that the value in
+    // force before the operator's change is read again.
+    bool SaveFrameCfgDataFromModData(const QString& code, int index);
+    bool ResetModData();
+    // One bit per setting group with staged changes (see settinggroups.h).
+    uint32_t CheckChanged();
+    bool AppayAll();
+    bool AppayCancel();
+};

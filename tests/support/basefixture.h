@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class ScriptedPrompter;
+
+// Gives a test its own base folder (with the shipped language file copied in)
+// and its own registry below it, and puts the application object back to its
+// load-time state. Nothing a test does touches the real system locations.
+class BaseFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString BaseDir() const;                  // ends with '/'
+    QString PathInBase(const QString& rel) const;
+    void WriteFile(const QString& rel, const QByteArray& data) const;
+    // Opens both databases of the application object below the base folder.
+    void OpenDatabases();
+
+    ScriptedPrompter* prompter = nullptr;     // owned by the application object
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The repository's shipped language file.
+QString ShippedLanguageFile();
