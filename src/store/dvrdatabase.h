@@ -2,8 +2,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Common ground of the settings and the user database: one SQLite file,
 // opened for the dialog's lifetime, with the transaction the dialog keeps open.
@@ -19,14 +23,65 @@ public:
     // Why the last open failed (empty after a successful open).
     QString LastError() const { return m_strLastError; }
 
+    // False when no database is open or the call does not fit the state
+    // (a transaction already open on begin, none open on commit or rollback).
     bool BeginTran();
     bool CommitTran();
     bool RollbackTran();
+    bool InTransaction() const;
+
+    // What makes a file one of ours: its application id, the format version
+    // we write, and the schema a new file gets.
+    struct Schema
+    {
+        uint32_t applicationId;
+        int version;
+        const char* createSql;               // run once on a new file
+        std::span<const char* const> tables; // must all exist in an existing file
+    };
 
 protected:
-    bool Open(const QString& filePath);
+    bool Open(const QString& filePath, const Schema& schema);
     void Close();
+
+    // A prepared statement of this connection, reset and unbound when the
+    // query ends. Statements are prepared once and kept until Close.
+    class CQuery
+    {
+    public:
+        CQuery(CDvrDatabase& db, const char* sql);
+        ~CQuery();
+        CQuery(const CQuery&) = delete;
+        CQuery& operator=(const CQuery&) = delete;
+
+        bool IsValid() const { return m_pStmt != nullptr; }
+        CQuery& Bind(int pos, const QString& text);
+        CQuery& Bind(int pos, int value);
+        // Steps once: true when a row is available.
+        bool Next();
+        // Runs to the end: true when the statement completed.
+        bool Run();
+        QString Text(int column) const;
+        bool IsNull(int column) const;
+        int Int(int column) const;
+
+    private:
+        sqlite3_stmt* m_pStmt = nullptr;
+        bool m_bFailed = false;
+    };
+
+    // Runs parameterless statements.
+    bool Exec(const char* sql);
+    // Rows changed by the last completed statement.
+    int Changes() const;
 
     sqlite3* m_pDb = nullptr;
     QString m_strLastError;
+
+private:
+    bool Fail(const QString& text);
+    sqlite3_stmt* Prepared(const char* sql);
+
+    std::unordered_map<std::string_view, sqlite3_stmt*> m_Statements;
+    QString m_strPath;
 };

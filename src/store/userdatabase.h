@@ -9,13 +9,19 @@
 class CUserDatabase : public CDvrDatabase
 {
 public:
+    static constexpr const char* kPasswordCode = "900002";
+
     bool OpenUserDB(const QString& baseDir);
     void CloseUserDB();
 
-    // The user's value (staged if any); empty when there is none.
+    // The user's value (staged if any); empty when there is none. For the
+    // password this is the stored hash text.
     QString GetModData(const QString& code, const QString& userId);
+    // A password is hashed, except when value is the hash text already
+    // stored for the user, which is kept as it is.
     bool SaveModData(const QString& code, const QString& userId, const QString& value);
-    // All users, those added but not yet applied included.
+    // All users, those added but not yet applied included, in the order
+    // they were added.
     int GetUserIDs(QStringList& ids);
     // Takes effect in the open transaction: a rollback brings the user back.
     bool DeleteUser(const QString& userId);
@@ -25,4 +31,8 @@ public:
 
     // True when password matches the stored hash of userId's password.
     bool CheckPassword(const QString& userId, const QString& password);
+
+private:
+    bool Stage(const QString& code, const QString& userId, const QString& value);
+    bool Unstage(const QString& code, const QString& userId);
 };

@@ -1,0 +1,168 @@
+#include "store/userdatabase.h"
+
+#include "store/passwordhash.h"
+#include "store/settinggroups.h"
+
+#include <QDir>
+
+#include <optional>
+
+namespace {
+
+const char* const kTables[] = {"current", "staged", "removed"};
+
+// Rowid tables: the rowid keeps the order in which users were added.
+const CDvrDatabase::Schema kSchema{
+    0x44565255, // "DVRU"
+    1,
+    "CREATE TABLE current(user_id TEXT NOT NULL, code TEXT NOT NULL, value TEXT NOT NULL,"
+    " UNIQUE(user_id, code));"
+    "CREATE TABLE staged(user_id TEXT NOT NULL, code TEXT NOT NULL, value TEXT NOT NULL,"
+    " UNIQUE(user_id, code));"
+    // Users deleted since the last apply: their deletion is a pending change.
+    "CREATE TABLE removed(user_id TEXT NOT NULL PRIMARY KEY) WITHOUT ROWID",
+    kTables,
+};
+
+} // namespace
+
+bool CUserDatabase::OpenUserDB(const QString& baseDir)
+{
+    const QString folder = baseDir + QStringLiteral("config");
+    if (!QDir().mkpath(folder)) {
+        Close();
+        m_strLastError = QStringLiteral("Cannot create the folder %1.").arg(folder);
+        return false;
+    }
+    if (!Open(folder + QStringLiteral("/User.dat"), kSchema))
+        return false;
+    // Left by an earlier run that never applied them: not pending edits of this one.
+    return ResetModData() && Exec("DELETE FROM removed");
+}
+
+void CUserDatabase::CloseUserDB()
+{
+    Close();
+}
+
+QString CUserDatabase::GetModData(const QString& code, const QString& userId)
+{
+    CQuery q(*this,
+             "SELECT coalesce((SELECT value FROM staged WHERE user_id=?1 AND code=?2),"
+             " (SELECT value FROM current WHERE user_id=?1 AND code=?2), '')");
+    if (!q.Bind(1, userId).Bind(2, code).Next())
+        return {};
+    return q.Text(0);
+}
+
+bool CUserDatabase::SaveModData(const QString& code, const QString& userId, const QString& value)
+{
+    std::optional<QString> current;
+    {
+        CQuery q(*this, "SELECT value FROM current WHERE user_id=?1 AND code=?2");
+        if (!q.IsValid())
+            return false;
+        if (q.Bind(1, userId).Bind(2, code).Next())
+            current = q.Text(0);
+    }
+    if (code != QLatin1String(kPasswordCode)) {
+        if (current == value)
+            return Unstage(code, userId);
+        return Stage(code, userId, value);
+    }
+
+    // The dialog shows the stored hash text and hands it back when the
+    // password was left alone; anything else is a password as typed.
+    if (current && value == *current && CPasswordHash::IsHash(value))
+        return Unstage(code, userId);
+    {
+        CQuery q(*this, "SELECT value FROM staged WHERE user_id=?1 AND code=?2");
+        if (q.Bind(1, userId).Bind(2, code).Next() && q.Text(0) == value && CPasswordHash::IsHash(value))
+            return true;
+    }
+    const QString hash = CPasswordHash::Hash(value);
+    return !hash.isEmpty() && Stage(code, userId, hash);
+}
+
+bool CUserDatabase::Stage(const QString& code, const QString& userId, const QString& value)
+{
+    // An upsert rather than a replace keeps the row, and with it the user's place in the list.
+    CQuery q(*this,
+             "INSERT INTO staged(user_id, code, value) VALUES(?1, ?2, ?3)"
+             " ON CONFLICT(user_id, code) DO UPDATE SET value=excluded.value");
+    return q.Bind(1, userId).Bind(2, code).Bind(3, value).Run();
+}
+
+bool CUserDatabase::Unstage(const QString& code, const QString& userId)
+{
+    CQuery q(*this, "DELETE FROM staged WHERE user_id=?1 AND code=?2");
+    return q.Bind(1, userId).Bind(2, code).Run();
+}
+
+int CUserDatabase::GetUserIDs(QStringList& ids)
+{
+    ids.clear();
+    CQuery q(*this,
+             "SELECT user_id FROM ("
+             " SELECT user_id, 0 AS src, min(rowid) AS pos FROM current GROUP BY user_id"
+             " UNION ALL"
+             " SELECT user_id, 1, min(rowid) FROM staged"
+             "  WHERE user_id NOT IN (SELECT user_id FROM current) GROUP BY user_id)"
+             " ORDER BY src, pos");
+    while (q.Next())
+        ids.append(q.Text(0));
+    return int(ids.size());
+}
+
+bool CUserDatabase::DeleteUser(const QString& userId)
+{
+    if (!Exec("SAVEPOINT remove_user"))
+        return false;
+    CQuery fromCurrent(*this, "DELETE FROM current WHERE user_id=?1");
+    CQuery fromStaged(*this, "DELETE FROM staged WHERE user_id=?1");
+    CQuery mark(*this, "INSERT OR IGNORE INTO removed(user_id) VALUES(?1)");
+    bool ok = fromCurrent.Bind(1, userId).Run();
+    const int applied = ok ? Changes() : 0;
+    ok = ok && fromStaged.Bind(1, userId).Run();
+    const int staged = ok ? Changes() : 0;
+    // A user who was only staged leaves the committed state as it was.
+    if (ok && applied > 0)
+        ok = mark.Bind(1, userId).Run();
+    if (!ok) {
+        Exec("ROLLBACK TO remove_user; RELEASE remove_user");
+        return false;
+    }
+    return Exec("RELEASE remove_user") && applied + staged > 0;
+}
+
+bool CUserDatabase::ResetModData()
+{
+    return Exec("DELETE FROM staged");
+}
+
+uint32_t CUserDatabase::CheckChanged()
+{
+    CQuery q(*this, "SELECT EXISTS(SELECT 1 FROM staged) OR EXISTS(SELECT 1 FROM removed)");
+    return q.Next() && q.Int(0) ? SettingGroup::kUsers : 0;
+}
+
+bool CUserDatabase::AppayAll()
+{
+    if (!Exec("SAVEPOINT appay"))
+        return false;
+    // "WHERE true" keeps SQLite from reading ON CONFLICT as a join clause.
+    if (Exec("INSERT INTO current(user_id, code, value) SELECT user_id, code, value FROM staged WHERE true"
+             " ORDER BY rowid ON CONFLICT(user_id, code) DO UPDATE SET value=excluded.value;"
+             "DELETE FROM staged;"
+             "DELETE FROM removed")) {
+        return Exec("RELEASE appay");
+    }
+    Exec("ROLLBACK TO appay; RELEASE appay");
+    return false;
+}
+
+bool CUserDatabase::CheckPassword(const QString& userId, const QString& password)
+{
+    const QString stored = GetModData(QLatin1String(kPasswordCode), userId);
+    return !stored.isEmpty() && CPasswordHash::Verify(password, stored);
+}
