@@ -1,0 +1,56 @@
+#include "hostwindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QSettings>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("dvrhost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Reference host: opens the recorder's setup window."));
+    parser.addHelpOption();
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Recorder base folder."), QStringLiteral("dir"));
+    const QCommandLineOption registry(QStringLiteral("registry"),
+                                      QStringLiteral("Folder of the shared settings store (default: the system's)."),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption cameras(QStringLiteral("cameras"), QStringLiteral("Camera count (16)."), QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption sensors(QStringLiteral("sensors"), QStringLiteral("Sensor count (16)."), QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption controls(QStringLiteral("controls"), QStringLiteral("Control output count (16)."), QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption boards(QStringLiteral("boards"), QStringLiteral("Capture board count (1)."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Board model code in hex (11216)."), QStringLiteral("hex"), QStringLiteral("11216"));
+    const QCommandLineOption pal(QStringLiteral("pal"), QStringLiteral("25-frame video standard instead of 30."));
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Save a picture of the setup window to this file, then quit."),
+                                  QStringLiteral("png"));
+    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, pal, shot});
+    parser.process(app);
+
+    HostWindow::Options options;
+    options.baseDir = QDir(parser.isSet(base) ? parser.value(base) : QDir::currentPath()).absolutePath() + u'/';
+    if (parser.isSet(registry))
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, parser.value(registry));
+    tagHwInfo& hw = options.hw;
+    hw.boardKind = 3;
+    hw.boardCount = parser.value(boards).toUInt();
+    hw.cameraCount = parser.value(cameras).toUInt();
+    hw.camerasPerBoard = hw.boardCount ? (hw.cameraCount + hw.boardCount - 1) / hw.boardCount : hw.cameraCount;
+    hw.audioCount = 4;
+    hw.sensorCount = parser.value(sensors).toUInt();
+    hw.controlCount = parser.value(controls).toUInt();
+    hw.videoStandard = parser.isSet(pal) ? 1 : 2;
+    hw.defaultFrameRate = parser.isSet(pal) ? 6 : 7;
+    hw.frameBudget = parser.isSet(pal) ? 100 : 120;
+    hw.maxFrameRate = hw.frameBudget * hw.boardCount;
+    hw.boardModel = parser.value(model).toUInt(nullptr, 16);
+    options.screenshot = parser.value(shot);
+
+    HostWindow window(options);
+    window.show();
+    QTimer::singleShot(0, &window, &HostWindow::OpenSetup);
+    return app.exec();
+}

@@ -1,0 +1,431 @@
+#include "setupwnd/dlgconfigmain.h"
+
+#include "ui_dlgconfigmain.h"
+
+#include "entry/configapp.h"
+#include "entry/hostmessage.h"
+#include "entry/remotesession.h"
+#include "platform/gui/prompter.h"
+#include "res/resources.h"
+#include "setupwnd/setuppage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+
+const CDlgConfigMain::PageInfo kPages[] = {
+    {CDlgConfigMain::PageCamera, 32792, "M010002", 4026},
+    {CDlgConfigMain::PageFrame, 32793, "M010003", 4029},
+    {CDlgConfigMain::PageSchedule, 32794, "M010004", 4033},
+    {CDlgConfigMain::PageMotion, 32795, "M010006", 4032},
+    {CDlgConfigMain::PageSensor, 32796, "M010007", 4034},
+    {CDlgConfigMain::PageControl, 32797, "M010008", 4028},
+    {CDlgConfigMain::PageUser, 32800, "M010009", 4027},
+    {CDlgConfigMain::PageSystem, 32801, "M010010", 4039},
+    {CDlgConfigMain::PageNetwork, 32799, "M010012", 4366},
+    {CDlgConfigMain::PageInfoHdd, 32802, "M020002", 4030},
+    {CDlgConfigMain::PageInfoLog, 32803, "M020003", 4031},
+    {CDlgConfigMain::PageInfoSystem, 32804, "M020004", 4036},
+    {CDlgConfigMain::PageSpecialDay, 32806, "M010013", 4033},
+};
+
+// Setup tasks in the order the pane lists them.
+const int kSetupTasks[] = {
+    CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame, CDlgConfigMain::PageSchedule,
+    CDlgConfigMain::PageSpecialDay, CDlgConfigMain::PageMotion, CDlgConfigMain::PageSensor,
+    CDlgConfigMain::PageControl, CDlgConfigMain::PageUser, CDlgConfigMain::PageSystem,
+    CDlgConfigMain::PageNetwork,
+};
+
+const QColor kDialogBackground(30, 30, 30);
+
+bool isLocal()
+{
+    return GetConfigApp().m_nConfigType == 1;
+}
+
+void sendHost(QObject* sender, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    SendHostMessage(GetConfigApp().m_pDvrWnd, message, wParam, lParam, sender);
+}
+
+QMessageBox::StandardButton showBox(QWidget* parent, const char* textKey, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::Icon icon)
+{
+    return GetConfigApp().Prompter().MessageBox(parent, GetLangText(textKey), GetLangText("A010019"), buttons, icon);
+}
+
+QIcon taskIcon(int iconId)
+{
+    return QIcon(QStringLiteral(":/dvrconfig/icons/%1.png").arg(iconId));
+}
+
+} // namespace
+
+const CDlgConfigMain::PageInfo* CDlgConfigMain::FindPage(int index)
+{
+    for (const PageInfo& p : kPages)
+        if (p.index == index)
+            return &p;
+    return nullptr;
+}
+
+const CDlgConfigMain::PageInfo* CDlgConfigMain::FindCommand(unsigned command)
+{
+    for (const PageInfo& p : kPages)
+        if (p.command == command)
+            return &p;
+    return nullptr;
+}
+
+CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
+    : QDialog(parent), ui(std::make_unique<Ui::CDlgConfigMain>()), m_Factories(std::move(factories))
+{
+    InitConfigResources();
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
+                   | Qt::CustomizeWindowHint);
+    ui->applyButton->setText(QStringLiteral("Apply"));
+    ui->closeButton->setText(QStringLiteral("Close"));
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kDialogBackground);
+    pal.setColor(QPalette::Button, kDialogBackground);
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // Pages paint their own light background inside the dark frame.
+    ui->pageArea->setPalette(pal);
+
+    connect(ui->applyButton, &QPushButton::clicked, this, &CDlgConfigMain::OnApply);
+    connect(ui->closeButton, &QPushButton::clicked, this, &CDlgConfigMain::OnClose);
+    connect(ui->taskPane, &CTaskPane::taskCommand, this, &CDlgConfigMain::OnCommand);
+
+    OnInitDialog();
+}
+
+CDlgConfigMain::~CDlgConfigMain()
+{
+    CommitTransactions();
+}
+
+void CDlgConfigMain::OnInitDialog()
+{
+    CConfigApp& app = GetConfigApp();
+    setWindowTitle(QStringLiteral("DVR Config"));
+    app.m_nDataHddMask = static_cast<int>(app.m_Reg.GetInt(QStringLiteral("SITEINFO"), QStringLiteral("DATAHDDMASK"), 0));
+    app.m_nCurrentDrive = static_cast<int>(app.m_Reg.GetInt(QStringLiteral("CURRENT_DRV"), QStringLiteral("CURRENT_DRV"), 3));
+
+    ui->infoBar->SetColorFlag(1);
+    BuildTaskPane();
+    PlaceWindow();
+
+    app.m_ConfigDB.BeginTran();
+    app.m_UserDB.BeginTran();
+
+    CreatePage(PageCamera);
+    if (app.m_pDvrWnd)
+        sendHost(this, WM_HOST_COMMAND, 0, 0);
+    ShowPage(PageCamera);
+    m_bInitialized = true;
+}
+
+void CDlgConfigMain::BuildTaskPane()
+{
+    CTaskPane* pane = ui->taskPane;
+    const QString setupGroup = GetLangText("M010001");
+    const int setupRow = pane->AddGroup(setupGroup, 1);
+    int taskIndex = 0;
+    for (int index : kSetupTasks) {
+        if (index == PageNetwork && !isLocal())
+            continue;  // the PC's network is set up on the recorder itself
+        const PageInfo* info = FindPage(index);
+        // The network task shows the system task's icon.
+        const int icon = index == PageNetwork ? FindPage(PageSystem)->iconId : info->iconId;
+        pane->AddTask(setupRow, GetLangText(info->captionKey), info->command, taskIcon(icon));
+        if (!m_Factories.count(index))
+            pane->EnableTask(setupGroup, taskIndex, false);
+        ++taskIndex;
+    }
+    const QString logGroup = GetLangText("M020001");
+    const int logRow = pane->AddGroup(logGroup, 1);
+    const PageInfo* log = FindPage(PageInfoLog);
+    pane->AddTask(logRow, GetLangText(log->captionKey), log->command, taskIcon(log->iconId));
+    if (!m_Factories.count(PageInfoLog))
+        pane->EnableTask(logGroup, 0, false);
+    pane->Expand(setupGroup, true);
+    pane->Expand(logGroup, true);
+}
+
+void CDlgConfigMain::PlaceWindow()
+{
+    resize(1024, 768);
+    if (isLocal()) {
+        move(0, 0);
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    move(area.x() + (area.width() - 1024) / 2, area.y() + (area.height() - 768) / 2);
+}
+
+CSetupPage* CDlgConfigMain::Page(int index) const
+{
+    return index >= 0 && index < kPageSlots ? m_Pages[index] : nullptr;
+}
+
+QWidget* CDlgConfigMain::PageArea() const
+{
+    return ui->pageArea;
+}
+
+CSetupPage* CDlgConfigMain::CreatePage(int index)
+{
+    if (index < 0 || index >= kPageSlots)
+        return nullptr;
+    if (m_Pages[index])
+        return m_Pages[index];
+    const auto factory = m_Factories.find(index);
+    if (factory == m_Factories.end() || !factory->second)
+        return nullptr;
+    CSetupPage* page = factory->second(this);
+    if (!page)
+        return nullptr;
+    page->setParent(ui->pageArea);
+    page->hide();
+    page->Create();
+    m_Pages[index] = page;
+    return page;
+}
+
+void CDlgConfigMain::MovePagesToArea()
+{
+    const QRect area(QPoint(0, 0), ui->pageArea->size());
+    for (CSetupPage* page : m_Pages)
+        if (page)
+            page->setGeometry(area);
+}
+
+void CDlgConfigMain::OnCommand(unsigned command)
+{
+    if (const PageInfo* info = FindCommand(command))
+        ShowPage(info->index);
+}
+
+void CDlgConfigMain::ShowPage(int index)
+{
+    const PageInfo* info = FindPage(index);
+    if (!info)
+        return;
+    CConfigApp& app = GetConfigApp();
+    CSetupPage* page = CreatePage(index);
+    MovePagesToArea();
+
+    if (m_nCurrentPage != index) {
+        if (CSetupPage* leaving = Page(m_nCurrentPage))
+            leaving->LeavePage();
+    }
+    if (page && page->HasPreview()) {
+        page->PlacePreview();
+        page->SelectCamera(app.m_nCurCamera);
+    }
+    ui->infoBar->SetTitle(GetLangText(info->captionKey));
+    ui->infoBar->SetIcon(info->iconId);
+    if (page)
+        page->show();
+
+    m_nCurrentPage = index;
+    for (int i = 0; i < kPageSlots; ++i)
+        if (m_Pages[i] && i != index)
+            m_Pages[i]->hide();
+}
+
+void CDlgConfigMain::StorePages(bool apply)
+{
+    // Index order is the order the recorder expects the groups stored in.
+    const bool withFiles = apply && isLocal();
+    for (int index : {PageCamera, PageFrame, PageMotion, PageSensor, PageControl, PageSystem, PageNetwork}) {
+        if (index == PageNetwork && !isLocal())
+            continue;
+        if (CSetupPage* page = Page(index))
+            page->StoreSettings(withFiles);
+    }
+}
+
+void CDlgConfigMain::OnApply()
+{
+    CConfigApp& app = GetConfigApp();
+    const bool local = isLocal();
+    uint32_t mask = 0;
+    bool changed = false;
+
+    StorePages(true);
+
+    if (CSetupPage* schedule = Page(PageSchedule); schedule && schedule->CountPendingChanges() > 0) {
+        schedule->SavePendingFiles();
+        mask |= 0x4;
+        changed = true;
+        if (local)
+            sendHost(this, WM_HOST_COMMAND, 10, 0);
+        else if (app.m_pSession)
+            app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("Schedule.dat"));
+    }
+    if (CSetupPage* special = Page(PageSpecialDay); special && special->CountPendingChanges() > 0) {
+        // In remote mode the page uploads its own files.
+        special->SavePendingFiles();
+        mask |= 0x4;
+        changed = true;
+        if (local)
+            sendHost(this, WM_HOST_COMMAND, 10, 0);
+    }
+
+    const uint32_t users = app.m_UserDB.CheckChanged();
+    if (users) {
+        app.m_UserDB.AppayAll();
+        app.m_UserDB.CommitTran();
+        if (!local && app.m_pSession)
+            app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("User.dat"));
+        app.m_UserDB.BeginTran();
+        changed = true;
+    }
+
+    const uint32_t settings = app.m_ConfigDB.CheckChanged();
+    if (settings) {
+        mask |= settings | users;
+        app.m_ConfigDB.AppayAll();
+        app.m_ConfigDB.CommitTran();
+        if (!local) {
+            if (app.m_pSession)
+                app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("Config.dat"));
+            app.m_ConfigDB.BeginTran();
+            if (app.m_pSession)
+                app.m_pSession->SendConfigApply(mask);
+        } else {
+            app.m_ConfigDB.BeginTran();
+            const uint32_t standard = app.m_HwInfo.videoStandard;
+            if (app.m_Reg.GetInt(QStringLiteral("SITEINFO"), QStringLiteral("VIDEOTYPE"), 2) != standard) {
+                app.m_Reg.WriteInt(QStringLiteral("SITEINFO"), QStringLiteral("VIDEOTYPE"), standard);
+                showBox(this, "F010021", QMessageBox::Ok, QMessageBox::Information);
+            }
+            if (app.m_pDvrWnd)
+                sendHost(this, WM_HOST_COMMAND, 3, static_cast<intptr_t>(mask));
+        }
+        changed = true;
+    }
+
+    if (local)
+        app.m_Reg.WriteInt(QStringLiteral("SITEINFO"), QStringLiteral("DATAHDDMASK"),
+                           static_cast<uint32_t>(app.m_nDataHddMask));
+    if (changed)
+        showBox(this, "S010002", QMessageBox::Ok, QMessageBox::Information);
+}
+
+void CDlgConfigMain::OnClose()
+{
+    CConfigApp& app = GetConfigApp();
+    const bool local = isLocal();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    StorePages(false);
+    bool newSound = false;
+    if (local) {
+        for (int index : {PageMotion, PageSensor})
+            if (CSetupPage* page = Page(index); page && page->HasNewSoundFile())
+                newSound = true;
+    }
+
+    uint32_t mask = app.m_ConfigDB.CheckChanged();
+    for (int index : {PageSchedule, PageSpecialDay})
+        if (CSetupPage* page = Page(index); page && page->CountPendingChanges() != 0)
+            mask |= 0x4;
+    if (app.m_UserDB.CheckChanged())
+        mask |= 0x200;
+
+    if (mask || newSound) {
+        QApplication::restoreOverrideCursor();
+        const auto answer = showBox(this, "S010001", QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (answer == QMessageBox::Yes) {
+            OnApply();
+        } else {
+            app.m_ConfigDB.AppayCancel();
+            app.m_UserDB.RollbackTran();
+            sendHost(this, WM_HOST_COMMAND, 4, static_cast<intptr_t>(mask));
+        }
+    }
+
+    for (CSetupPage* page : m_Pages)
+        if (page && page->HasPreview())
+            page->ShowPreview(false);
+
+    if (app.m_pDvrWnd) {
+        sendHost(this, WM_HOST_COMMAND, 5, 0);
+        if (!local)
+            sendHost(this, WM_REMOTE_CONFIG_CLOSE, 1, 0);
+    }
+
+    // Lets the host repaint what the dialog covered before it comes forward.
+    QThread::msleep(100);
+    if (local)
+        hide();
+    if (app.m_pDvrWnd) {
+        app.m_pDvrWnd->raise();
+        app.m_pDvrWnd->activateWindow();
+    }
+    QApplication::restoreOverrideCursor();
+    accept();
+}
+
+void CDlgConfigMain::CommitTransactions()
+{
+    if (m_bCommitted)
+        return;
+    m_bCommitted = true;
+    CConfigApp& app = GetConfigApp();
+    app.m_ConfigDB.CommitTran();
+    app.m_UserDB.CommitTran();
+}
+
+void CDlgConfigMain::done(int result)
+{
+    QDialog::done(result);
+    CommitTransactions();
+}
+
+void CDlgConfigMain::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    MovePagesToArea();
+}
+
+void CDlgConfigMain::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_bInitialized)
+        MovePagesToArea();
+}
+
+void CDlgConfigMain::closeEvent(QCloseEvent* event)
+{
+    // The title bar's close button takes the same road as "Close".
+    event->ignore();
+    if (isVisible())
+        OnClose();
+}
+
+void CDlgConfigMain::keyPressEvent(QKeyEvent* event)
+{
+    // Escape must not end the dialog past the save question.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

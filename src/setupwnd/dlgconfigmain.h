@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class CSetupPage;
+namespace Ui { class CDlgConfigMain; }
+
+// The setup window: task pane, information bar, page area, Apply and Close.
+// It creates each page the first time it is chosen, keeps exactly one page
+// visible, and alone applies or discards the staged settings.
+class CDlgConfigMain : public QDialog
+{
+    Q_OBJECT
+public:
+    using PageFactory = std::function<CSetupPage*(CDlgConfigMain*)>;
+    using PageFactories = std::map<int, PageFactory>;
+
+    struct PageInfo
+    {
+        int index;
+        unsigned command;
+        const char* captionKey;
+        int iconId;
+    };
+    static constexpr int kPageSlots = 15;
+    static constexpr int kNoPage = 100;
+    enum PageIndex {
+        PageCamera = 0, PageFrame = 1, PageSchedule = 2, PageMotion = 4, PageSensor = 5, PageControl = 7,
+        PageUser = 8, PageSystem = 9, PageNetwork = 10, PageInfoHdd = 11, PageInfoLog = 12,
+        PageInfoSystem = 13, PageSpecialDay = 14,
+    };
+    static const PageInfo* FindPage(int index);
+    static const PageInfo* FindCommand(unsigned command);
+    // The pages this build has.
+    static PageFactories DefaultPageFactories();
+
+    explicit CDlgConfigMain(QWidget* parent = nullptr, PageFactories factories = DefaultPageFactories());
+    ~CDlgConfigMain() override;
+
+    // Task commands (32792-32806).
+    void OnCommand(unsigned command);
+    void ShowPage(int index);
+    void OnApply();
+    void OnClose();
+
+    int CurrentPage() const { return m_nCurrentPage; }
+    CSetupPage* Page(int index) const;
+    QWidget* PageArea() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void OnInitDialog();
+    void BuildTaskPane();
+    void PlaceWindow();
+    CSetupPage* CreatePage(int index);
+    void MovePagesToArea();
+    void StorePages(bool apply);
+    void CommitTransactions();
+
+    std::unique_ptr<Ui::CDlgConfigMain> ui;
+    PageFactories m_Factories;
+    std::array<CSetupPage*, kPageSlots> m_Pages{};
+    int m_nCurrentPage = kNoPage;
+    bool m_bInitialized = false;
+    bool m_bCommitted = false;
+};

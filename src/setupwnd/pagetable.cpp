@@ -1,0 +1,22 @@
+#include "setupwnd/dlgconfigmain.h"
+
+#include "pages/users/infohdddlg.h"
+#include "pages/users/infosystemdlg.h"
+
+namespace {
+
+template <typename Page>
+CDlgConfigMain::PageFactory make()
+{
+    return [](CDlgConfigMain* owner) -> CSetupPage* { return new Page(owner); };
+}
+
+} // namespace
+
+CDlgConfigMain::PageFactories CDlgConfigMain::DefaultPageFactories()
+{
+    return {
+        {PageInfoHdd, make<CInfoHddDlg>()},
+        {PageInfoSystem, make<CInfoSystemDlg>()},
+    };
+}

@@ -1,0 +1,33 @@
+#include "setupwnd/setuppage.h"
+
+#include <QPalette>
+
+CSetupPage::CSetupPage(CDlgConfigMain* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(kBackground));
+    pal.setColor(QPalette::Button, QColor(kBackground));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+CSetupPage::~CSetupPage() = default;
+
+void CSetupPage::Create()
+{
+    OnInitDialog();
+}
+
+void CSetupPage::OnInitDialog() {}
+void CSetupPage::StoreSettings(bool) {}
+bool CSetupPage::HasNewSoundFile() const { return false; }
+int CSetupPage::CountPendingChanges() const { return 0; }
+void CSetupPage::SavePendingFiles() {}
+bool CSetupPage::HasPreview() const { return false; }
+void CSetupPage::PlacePreview() {}
+void CSetupPage::ShowPreview(bool) {}
+void CSetupPage::SelectCamera(int) {}
+int CSetupPage::SelectedCamera() const { return -1; }
+void CSetupPage::LeavePage() {}

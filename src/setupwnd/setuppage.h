@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class CDlgConfigMain;
+
+// What every page offers the main dialog. A page is created the first time its
+// task is chosen and lives until the dialog ends; it overrides only the steps
+// it takes part in.
+class CSetupPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // Page background of every setup page.
+    static constexpr QRgb kBackground = 0xF3F3F3;
+
+    explicit CSetupPage(CDlgConfigMain* owner, QWidget* parent = nullptr);
+    ~CSetupPage() override;
+
+    // Builds the page's controls; called once by the main dialog right after construction.
+    void Create();
+
+    // Writes the page's edits into the staged settings. withFiles: an apply in
+    // local mode, which also copies newly chosen sound files into place.
+    virtual void StoreSettings(bool withFiles);
+    // A sound file was chosen that only an apply would copy into place.
+    virtual bool HasNewSoundFile() const;
+    // Pages that own files (schedule, special days): edits not yet saved, and saving them.
+    virtual int CountPendingChanges() const;
+    virtual void SavePendingFiles();
+
+    // Pages with live video.
+    virtual bool HasPreview() const;
+    virtual void PlacePreview();
+    virtual void ShowPreview(bool show);
+    virtual void SelectCamera(int camera);
+    virtual int SelectedCamera() const;
+    // The page is about to be hidden for another one.
+    virtual void LeavePage();
+
+protected:
+    virtual void OnInitDialog();
+    CDlgConfigMain* Owner() const { return m_pOwner; }
+
+private:
+    CDlgConfigMain* m_pOwner;
+};
