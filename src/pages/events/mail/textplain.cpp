@@ -1,0 +1,90 @@
+#include "pages/events/mail/textplain.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString TrimmedEnd(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+QString TrimmedStart(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return text.mid(start);
+}
+
+// Where to break a line longer than width: the last blank that leaves at most
+// width characters before it, else the first blank after a longer word; -1
+// when the line cannot be broken. A break never leaves an empty line.
+qsizetype BreakPosition(const QString& line, int width)
+{
+    qsizetype firstText = 0;
+    while (firstText < line.size() && line.at(firstText) == u' ')
+        ++firstText;
+    const qsizetype before = line.lastIndexOf(u' ', width);
+    if (before > firstText)
+        return before;
+    return line.indexOf(u' ', std::max<qsizetype>(firstText, width + 1));
+}
+
+} // namespace
+
+CTextPlain::CTextPlain(int contentTypeIndex, int wrapWidth)
+    : CMIMEContentAgent(contentTypeIndex)
+    , m_nWrapPos(wrapWidth)
+{
+}
+
+bool CTextPlain::WritePart(const QString& content, const QString& parameters, int encoding, bool isPath,
+                           QString& body)
+{
+    body += PartHeader(content, parameters, encoding, isPath);
+    body += WrapText(content);
+    return true;
+}
+
+QString CTextPlain::ContentTypeText() const
+{
+    return QStringLiteral("text/plain");
+}
+
+QString CTextPlain::PartHeader(const QString&, const QString& parameters, int, bool) const
+{
+    return QStringLiteral("Content-Type: ") + ContentTypeText() + parameters + kLineEnd
+        + QStringLiteral("Content-Transfer-Encoding: 7Bit") + kLineEnd + kLineEnd;
+}
+
+QString CTextPlain::WrapText(const QString& text) const
+{
+    QString normalised = text;
+    normalised.replace(kLineEnd, QStringLiteral("\n")).replace(u'\r', u'\n');
+
+    QStringList out;
+    for (QString line : normalised.split(u'\n')) {
+        while (line.size() > m_nWrapPos) {
+            const qsizetype pos = BreakPosition(line, m_nWrapPos);
+            if (pos < 0)
+                break;
+            const QString head = TrimmedEnd(line.left(pos));
+            const QString rest = TrimmedStart(line.mid(pos));
+            if (rest.isEmpty()) {
+                // Only blanks were left over: drop them rather than add an empty line.
+                line = head;
+                break;
+            }
+            out.append(head);
+            line = rest;
+        }
+        out.append(line);
+    }
+    return out.join(kLineEnd);
+}
