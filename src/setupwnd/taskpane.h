@@ -138,7 +138,8 @@ private:
     CGroup* GroupOfRow(int row) const;
     CGroup* HeaderGroup(int row) const;
     int AddTaskTo(CGroup* group, const QString& taskText, unsigned int commandId, const QIcon& icon);
-    void InsertRow(int row, CGroup* group);
+    void ExpandGroup(CGroup* group, bool expand);
+    void InsertRow(int row, CGroup* group, const QString& caption);
     void RemoveRow(int row);
     void ShiftIndexes(int after, int by);
     void AfterRowsChanged();
