@@ -1,0 +1,240 @@
+#include "store/settingcatalogue.h"
+
+#include "support/basefixture.h"
+
+#include "entry/configapp.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Codes(std::span<const SettingRow> rows)
+{
+    std::vector<std::string> codes;
+    for (const SettingRow& row : rows)
+        codes.emplace_back(row.code);
+    return codes;
+}
+
+std::vector<std::string> Codes(std::initializer_list<SettingFamily> families)
+{
+    std::vector<std::string> codes;
+    for (SettingFamily family : families) {
+        const std::vector<std::string> part = Codes(FamilyRows(family));
+        codes.insert(codes.end(), part.begin(), part.end());
+    }
+    return codes;
+}
+
+// Row n of the numbered families carries the number n (+1 where counting
+// starts at 1) in its last digits, so a moved or missing row shows up here.
+TEST(SettingCatalogueTest, FamiliesHaveTheirRowsInOrder)
+{
+    struct Case {
+        SettingFamily family;
+        std::size_t rows;
+        char lead;       // first character of every code
+        int firstNumber; // number carried by row 0
+    } cases[] = {
+        {SettingFamily::Camera, 22, 0, 0},
+        {SettingFamily::Recording, 33, '1', 1},
+        {SettingFamily::Sensor, 6, '3', 1},
+        {SettingFamily::Control, 5, '4', 1},
+        {SettingFamily::Motion, 9, '5', 1},
+        {SettingFamily::System, 36, '7', 1},
+        {SettingFamily::User, 7, '9', 1},
+    };
+    for (const Case& c : cases) {
+        const std::span<const SettingRow> rows = FamilyRows(c.family);
+        ASSERT_EQ(rows.size(), c.rows) << int(c.family);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string code = rows[i].code;
+            ASSERT_EQ(code.size(), 6u) << code;
+            if (c.lead) {
+                EXPECT_EQ(code[0], c.lead) << code;
+            }
+            EXPECT_EQ(std::stoi(code.substr(1)), c.firstNumber + int(i)) << code << " at " << i;
+            EXPECT_EQ(&CatalogueRow(c.family, i), &rows[i]);
+        }
+    }
+}
+
+TEST(SettingCatalogueTest, CameraCodesLeadWithEightOrZero)
+{
+    const std::vector<std::string> expected8 = {"800000", "800001", "800002", "800003", "800019", "800020"};
+    std::vector<std::string> with8;
+    for (const SettingRow& row : FamilyRows(SettingFamily::Camera)) {
+        if (row.code[0] == '8')
+            with8.emplace_back(row.code);
+        else
+            EXPECT_EQ(row.code[0], '0') << row.code;
+    }
+    EXPECT_EQ(with8, expected8);
+}
+
+TEST(SettingCatalogueTest, ViewerAndEventFamilyInOrder)
+{
+    const std::vector<std::string> expected = {
+        "A00001", "A00002", "A00003", "A00004", "A00005", "A00006", "A00007", "A00008",
+        "B00001", "C00001", "D00001", "E10001", "E10002", "E10003", "E20001", "E30001",
+        "E40001", "E40002", "E40003", "E40004", "E40005"};
+    EXPECT_EQ(Codes(FamilyRows(SettingFamily::ViewerEvent)), expected);
+}
+
+TEST(SettingCatalogueTest, DefaultsPagesRelyOn)
+{
+    struct Case {
+        const char* code;
+        const char* defaultValue;
+        const char* name;
+    } cases[] = {
+        {"800000", "50", "Brightness"},
+        {"000005", "16777215", "Position color"},
+        {"000006", "Arial", "Position font"},
+        {"000016", "1439", "DI Working To"},
+        {"100001", "360X240", "Resolution"},
+        {"100003", "Not use", "Audio channel"},
+        {"100016", "240", "Image ehight"},
+        {"300002", "NO", "Sensor type"},
+        {"400003", "5", "Dwell time"},
+        {"500009", "60", "Motion Tracking Move time"},
+        {"700003", "0", "Date type"},
+        {"700029", "C:\\", "Save path"},
+        {"900005", "0000000000000000", "Hidden cammask"},
+        {"A00004", "1", "Auto Load Setting"},
+        {"E40005", "", "System CMS DVR List Update"},
+    };
+    for (const Case& c : cases) {
+        const SettingRow* row = FindSettingRow(c.code);
+        ASSERT_NE(row, nullptr) << c.code;
+        EXPECT_STREQ(row->defaultValue, c.defaultValue) << c.code;
+        EXPECT_STREQ(row->name, c.name) << c.code;
+    }
+    // The root of drive C, backslash included; sixteen zeros.
+    EXPECT_EQ(std::string(FindSettingRow("700029")->defaultValue).size(), 3u);
+    EXPECT_EQ(std::string(FindSettingRow("900005")->defaultValue), std::string(16, '0'));
+}
+
+TEST(SettingCatalogueTest, PageListsAreTheirFamiliesInOrder)
+{
+    using F = SettingFamily;
+    using L = SettingList;
+    struct Case {
+        SettingList list;
+        std::initializer_list<SettingFamily> families;
+        std::size_t rows;
+    } cases[] = {
+        {L::PanTilt, {F::Camera}, 22},
+        {L::Camera, {F::Camera}, 22},
+        {L::RecordingFrame, {F::Recording}, 33},
+        {L::Intensive, {F::Recording}, 33},
+        {L::Regular, {F::Recording}, 33},
+        {L::Motion, {F::Camera, F::Motion}, 31},
+        {L::Sensor, {F::Sensor}, 6},
+        {L::Control, {F::Control}, 5},
+        {L::VideoLoss, {F::System}, 36},
+        {L::Email, {F::System}, 36},
+        {L::EmailNotify, {F::System}, 36},
+        {L::Network, {F::System}, 36},
+        {L::System, {F::System}, 36},
+        {L::TvOut, {F::System}, 36},
+        {L::DateType, {F::System}, 36},
+        {L::User, {F::User}, 7},
+        {L::CameraRecordingControlMotion, {F::Camera, F::Recording, F::Control, F::Motion}, 69},
+        {L::SensorUser, {F::Sensor, F::User}, 13},
+        {L::SystemViewerEvent, {F::System, F::ViewerEvent}, 57},
+    };
+    for (const Case& c : cases) {
+        const std::span<const SettingRow> rows = ListRows(c.list);
+        EXPECT_EQ(rows.size(), c.rows) << int(c.list);
+        EXPECT_EQ(Codes(rows), Codes(c.families)) << int(c.list);
+    }
+    // The motion page finds its own rows after the 22 camera rows.
+    EXPECT_STREQ(CatalogueRow(L::Motion, 22).code, "500001");
+    EXPECT_STREQ(CatalogueRow(L::Motion, 30).code, "500009");
+    EXPECT_STREQ(CatalogueRow(L::Motion, 30).defaultValue, "60");
+}
+
+TEST(SettingCatalogueTest, CodesAreUniqueAndFoundByCode)
+{
+    QSet<QString> seen;
+    std::size_t total = 0;
+    for (SettingFamily family : {SettingFamily::Camera, SettingFamily::Recording, SettingFamily::Sensor,
+                                 SettingFamily::Control, SettingFamily::Motion, SettingFamily::System,
+                                 SettingFamily::User, SettingFamily::ViewerEvent}) {
+        for (const SettingRow& row : FamilyRows(family)) {
+            ++total;
+            EXPECT_FALSE(seen.contains(QLatin1String(row.code))) << row.code;
+            seen.insert(QLatin1String(row.code));
+            EXPECT_EQ(FindSettingRow(row.code), &row) << row.code;
+        }
+    }
+    EXPECT_EQ(total, 139u);
+    for (const char* unknown : {"", "80000", "8000000", "123456", "a00001", "600001"})
+        EXPECT_EQ(FindSettingRow(unknown), nullptr) << unknown;
+}
+
+class SettingAccessTest : public BaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        BaseFixture::SetUp();
+        OpenDatabases();
+    }
+    CConfigDatabase& Db() { return GetConfigApp().m_ConfigDB; }
+};
+
+TEST_F(SettingAccessTest, NeverStoredReadsTheDefault)
+{
+    struct Case {
+        SettingFamily family;
+        std::size_t position;
+        int index;
+        const char* expected;
+    } cases[] = {
+        {SettingFamily::Camera, 0, 2, "50"},           // brightness of camera 3
+        {SettingFamily::Sensor, 1, 5, "NO"},           // sensor type of sensor 6
+        {SettingFamily::System, 28, 0, "C:\\"},        // save path
+        {SettingFamily::Recording, 0, 0, "360X240"},   // resolution
+        {SettingFamily::System, 0, 0, ""},             // site name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadSetting(Db(), CatalogueRow(c.family, c.position), c.index).toStdString(), c.expected)
+            << CatalogueRow(c.family, c.position).code;
+}
+
+TEST_F(SettingAccessTest, WrittenValueIsReadBackForItsIndexOnly)
+{
+    const SettingRow& brightness = CatalogueRow(SettingFamily::Camera, 0);
+    ASSERT_TRUE(WriteSetting(Db(), brightness, 2, QStringLiteral("73")));
+    EXPECT_EQ(ReadSetting(Db(), brightness, 2).toStdString(), "73");
+    EXPECT_EQ(ReadSetting(Db(), brightness, 3).toStdString(), "50");
+    // Same code through the application's write path.
+    ASSERT_TRUE(SaveSetting(QLatin1String(brightness.code), 3, QStringLiteral("12"),
+                            QLatin1String(brightness.defaultValue)));
+    EXPECT_EQ(ReadSetting(Db(), brightness, 3).toStdString(), "12");
+}
+
+TEST_F(SettingAccessTest, StoredEmptyTextIsAValueNotTheDefault)
+{
+    const SettingRow& font = CatalogueRow(SettingFamily::Camera, 6);
+    ASSERT_STREQ(font.defaultValue, "Arial");
+    ASSERT_TRUE(WriteSetting(Db(), font, 0, QString()));
+    EXPECT_EQ(ReadSetting(Db(), font, 0).toStdString(), "");
+}
+
+TEST_F(SettingAccessTest, DefaultIsPassedAlongSoRewritingItIsNoChange)
+{
+    const SettingRow& sensorType = CatalogueRow(SettingFamily::Sensor, 1);
+    ASSERT_TRUE(WriteSetting(Db(), sensorType, 0, QStringLiteral("NO")));
+    EXPECT_EQ(Db().CheckChanged(), 0u);
+    ASSERT_TRUE(WriteSetting(Db(), sensorType, 0, QStringLiteral("NC")));
+    EXPECT_NE(Db().CheckChanged(), 0u);
+}
+
+} // namespace
