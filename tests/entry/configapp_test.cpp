@@ -4,7 +4,9 @@
 #include "entry/cppsqlite3db.h"
 #include "entry/hklm.h"
 
+#include <QDir>
 #include <QImage>
+#include <QSettings>
 
 namespace {
 

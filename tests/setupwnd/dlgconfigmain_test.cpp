@@ -1,0 +1,390 @@
+#include "basefixture.h"
+#include "fakehost.h"
+#include "fakepages.h"
+#include "fakesession.h"
+#include "scriptedprompter.h"
+
+#include "entry/configapp.h"
+#include "entry/hostmessage.h"
+#include "pages/users/infobarctrl.h"
+#include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/taskpane.h"
+
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Msg = FakeHost::Message;
+constexpr uint32_t kHost = WM_HOST_COMMAND;
+
+class DlgConfigMainTest : public BaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        BaseFixture::SetUp();
+        OpenDatabases();
+        GetConfigApp().m_pDvrWnd = &host;
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        GetConfigApp().m_pDvrWnd = nullptr;
+        delete GetConfigApp().m_pSession;
+        GetConfigApp().m_pSession = nullptr;
+        BaseFixture::TearDown();
+    }
+
+    CDlgConfigMain& Open(std::initializer_list<int> pages = {CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame,
+                                                             CDlgConfigMain::PageSchedule, CDlgConfigMain::PageMotion,
+                                                             CDlgConfigMain::PageSensor, CDlgConfigMain::PageControl,
+                                                             CDlgConfigMain::PageUser, CDlgConfigMain::PageSystem,
+                                                             CDlgConfigMain::PageNetwork, CDlgConfigMain::PageInfoLog,
+                                                             CDlgConfigMain::PageSpecialDay})
+    {
+        dialog = std::make_unique<CDlgConfigMain>(nullptr, fakes.Factories(pages));
+        return *dialog;
+    }
+
+    void UseRemote()
+    {
+        GetConfigApp().m_nConfigType = 0;
+        session = new FakeSession;
+        GetConfigApp().m_pSession = session;
+    }
+
+    // Stages a camera setting the way a page does when it stores its edits.
+    void StageOnStore(int index, const char* code, const char* value)
+    {
+        fakes.setup[index] = [code, value](FakePage& page) {
+            page.onStore = [code, value](bool) { SaveSetting(code, 0, value, "50"); };
+        };
+    }
+
+    void AddUser(const char* id)
+    {
+        GetConfigApp().m_UserDB.SaveModData("900001", id, id);
+    }
+
+    QString Stored(const char* code)
+    {
+        QString value;
+        return GetConfigApp().m_ConfigDB.GetModData(code, 0, value) ? value : QStringLiteral("<none>");
+    }
+
+    QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }
+
+    FakeHost host;
+    FakePageSet fakes;
+    FakeSession* session = nullptr;  // owned by the application object
+    std::unique_ptr<CDlgConfigMain> dialog;
+};
+
+TEST_F(DlgConfigMainTest, OpeningBeginsWithTheCameraPageAndTellsTheHost)
+{
+    GetConfigApp().m_nCurCamera = 5;
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    CDlgConfigMain& dlg = Open();
+    EXPECT_EQ(host.messages, (QList<Msg>{{kHost, 0, 0}}));
+    EXPECT_EQ(host.dialog, &dlg);
+    EXPECT_EQ(dlg.CurrentPage(), CDlgConfigMain::PageCamera);
+    EXPECT_EQ(fakes.creations[CDlgConfigMain::PageCamera], 1);
+    EXPECT_EQ(fakes.created[CDlgConfigMain::PageCamera]->selectedCamera, 5);
+    EXPECT_EQ(fakes.creations.count(CDlgConfigMain::PageFrame), 0u);  // created on first show only
+    EXPECT_EQ(dlg.findChild<CInfobarCtrl*>()->GetTitle(), GetLangText("M010002"));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("DVR Config"));
+    EXPECT_EQ(dlg.size(), QSize(1024, 768));
+    EXPECT_TRUE(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(DlgConfigMainTest, ReadsDiskMasksFromTheRegistry)
+{
+    GetConfigApp().m_Reg.WriteInt("SITEINFO", "DATAHDDMASK", 0x18);
+    GetConfigApp().m_Reg.WriteInt("CURRENT_DRV", "CURRENT_DRV", 4);
+    Open();
+    EXPECT_EQ(GetConfigApp().m_nDataHddMask, 0x18);
+    EXPECT_EQ(GetConfigApp().m_nCurrentDrive, 4);
+}
+
+TEST_F(DlgConfigMainTest, TaskPaneListsTenSetupTasksLocallyAndNoNetworkRemotely)
+{
+    struct Case { int mode; int tasks; } cases[] = {{1, 10}, {0, 9}};
+    for (const Case& c : cases) {
+        GetConfigApp().m_nConfigType = c.mode;
+        CDlgConfigMain& dlg = Open();
+        CTaskPane* pane = dlg.findChild<CTaskPane*>();
+        ASSERT_TRUE(pane);
+        // Two expanded groups: header, tasks, header, the log task.
+        EXPECT_EQ(pane->count(), c.tasks + 3) << c.mode;
+        EXPECT_TRUE(pane->IsGroup(0));
+        EXPECT_TRUE(pane->IsGroup(c.tasks + 1));
+        EXPECT_EQ(pane->IsExpanded(GetLangText("M010001")), 1);
+        EXPECT_EQ(pane->IsExpanded(GetLangText("M020001")), 1);
+        dialog.reset();
+    }
+}
+
+TEST_F(DlgConfigMainTest, TaskCommandsShowPagesAndCreateEachOnce)
+{
+    CDlgConfigMain& dlg = Open();
+    CTaskPane* pane = dlg.findChild<CTaskPane*>();
+    emit pane->taskCommand(32793);   // recording frame
+    emit pane->taskCommand(32792);   // camera
+    emit pane->taskCommand(32793);
+    EXPECT_EQ(dlg.CurrentPage(), CDlgConfigMain::PageFrame);
+    EXPECT_EQ(fakes.creations[CDlgConfigMain::PageFrame], 1);
+    EXPECT_EQ(fakes.creations[CDlgConfigMain::PageCamera], 1);
+    EXPECT_TRUE(fakes.created[CDlgConfigMain::PageFrame]->isVisibleTo(&dlg));
+    EXPECT_FALSE(fakes.created[CDlgConfigMain::PageCamera]->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.findChild<CInfobarCtrl*>()->GetTitle(), GetLangText("M010003"));
+    // Pages fill the page area.
+    EXPECT_EQ(fakes.created[CDlgConfigMain::PageFrame]->geometry(), QRect(QPoint(0, 0), dlg.PageArea()->size()));
+}
+
+TEST_F(DlgConfigMainTest, PagesNotInThisBuildHaveTheirTasksDisabled)
+{
+    CDlgConfigMain& dlg = Open({CDlgConfigMain::PageCamera});
+    CTaskPane* pane = dlg.findChild<CTaskPane*>();
+    // Row 0 is the setup group's header, rows 1-10 its tasks.
+    ASSERT_TRUE(pane->GetTask(1));
+    EXPECT_TRUE(pane->GetTask(1)->m_bEnabled);
+    for (int row = 2; row <= 10; ++row) {
+        ASSERT_TRUE(pane->GetTask(row)) << row;
+        EXPECT_FALSE(pane->GetTask(row)->m_bEnabled) << row;
+    }
+    EXPECT_FALSE(pane->GetTask(12)->m_bEnabled);  // the log viewer
+    dlg.OnCommand(32794);  // schedule: not built, nothing created
+    EXPECT_EQ(dlg.Page(CDlgConfigMain::PageSchedule), nullptr);
+}
+
+TEST_F(DlgConfigMainTest, ClosingWithoutChangesAsksNothing)
+{
+    struct Case { int mode; QList<Msg> tail; } cases[] = {
+        {1, {{kHost, 5, 0}}},
+        {0, {{kHost, 5, 0}, {WM_REMOTE_CONFIG_CLOSE, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        host.messages.clear();
+        prompter->boxes.clear();
+        if (c.mode == 1)
+            GetConfigApp().m_nConfigType = 1;
+        else
+            UseRemote();
+        CDlgConfigMain& dlg = Open();
+        // Pages store values equal to what is in force: not a change.
+        StageOnStore(CDlgConfigMain::PageCamera, "800000", "50");
+        dlg.ShowPage(CDlgConfigMain::PageFrame);
+        QTest::mouseClick(Button("closeButton"), Qt::LeftButton);
+        EXPECT_TRUE(prompter->boxes.isEmpty()) << c.mode;
+        EXPECT_EQ(host.messages.mid(1), c.tail) << c.mode;
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        dialog.reset();
+        delete GetConfigApp().m_pSession;
+        GetConfigApp().m_pSession = nullptr;
+    }
+}
+
+TEST_F(DlgConfigMainTest, LocalApplyOfSettingsTellsTheHostTheMask)
+{
+    GetConfigApp().m_HwInfo.videoStandard = 2;
+    GetConfigApp().m_nDataHddMask = 0x30;
+    StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
+    CDlgConfigMain& dlg = Open();
+    QTest::mouseClick(Button("applyButton"), Qt::LeftButton);
+
+    const auto applied = host.Commands(kHost, 3);
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_NE(applied[0].lParam, 0);
+    EXPECT_EQ(applied[0].lParam & 0x204, 0);
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+    EXPECT_EQ(prompter->boxes[0].caption, GetLangText("A010019"));
+    EXPECT_EQ(Stored("800000"), QStringLiteral("70"));
+    EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
+    EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "DATAHDDMASK", 0), 0x30u);
+    // The registry already said 30-frame standard (default 2): no restart notice.
+    EXPECT_FALSE(prompter->Texts().contains(GetLangText("F010021")));
+    EXPECT_EQ(dlg.CurrentPage(), CDlgConfigMain::PageCamera);
+}
+
+TEST_F(DlgConfigMainTest, ChangedVideoStandardIsWrittenAndAnnouncedOnce)
+{
+    GetConfigApp().m_HwInfo.videoStandard = 1;
+    StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
+    Open();
+    QTest::mouseClick(Button("applyButton"), Qt::LeftButton);
+    EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "VIDEOTYPE", 2), 1u);
+    EXPECT_EQ(prompter->Texts(), (QStringList{GetLangText("F010021"), GetLangText("S010002")}));
+    prompter->boxes.clear();
+    SaveSetting("800001", 0, "60", "50");
+    dialog->OnApply();
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+}
+
+TEST_F(DlgConfigMainTest, ApplyWithNothingChangedShowsNothingButKeepsTheDiskMask)
+{
+    GetConfigApp().m_nDataHddMask = 0x8;
+    Open();
+    dialog->OnApply();
+    EXPECT_TRUE(prompter->boxes.isEmpty());
+    EXPECT_TRUE(host.Commands(kHost, 3).isEmpty());
+    EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "DATAHDDMASK", 0), 0x8u);
+}
+
+TEST_F(DlgConfigMainTest, ScheduleAloneInLocalModeSendsOnlyTheScheduleCommand)
+{
+    fakes.setup[CDlgConfigMain::PageSchedule] = [](FakePage& p) { p.pending = 3; };
+    CDlgConfigMain& dlg = Open();
+    dlg.ShowPage(CDlgConfigMain::PageSchedule);
+    dlg.OnApply();
+    EXPECT_EQ(host.Commands(kHost, 10).size(), 1);
+    EXPECT_TRUE(host.Commands(kHost, 3).isEmpty());
+    EXPECT_EQ(fakes.created[CDlgConfigMain::PageSchedule]->savedFiles, 1);
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+}
+
+TEST_F(DlgConfigMainTest, RemoteApplyOfUsersAloneUploadsUsersOnly)
+{
+    UseRemote();
+    CDlgConfigMain& dlg = Open();
+    AddUser("guard");
+    dlg.OnApply();
+    EXPECT_EQ(session->calls, QStringList{"SendCommandWithFile config/User.dat"});
+    EXPECT_TRUE(host.Commands(kHost, 3).isEmpty());
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+    QStringList ids;
+    GetConfigApp().m_UserDB.GetUserIDs(ids);
+    EXPECT_TRUE(ids.contains("guard"));
+    EXPECT_EQ(GetConfigApp().m_UserDB.CheckChanged(), 0u);
+}
+
+TEST_F(DlgConfigMainTest, RemoteApplyUploadsInOrderAndAnnouncesTheWholeMask)
+{
+    UseRemote();
+    GetConfigApp().m_nDataHddMask = 0x10;
+    StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
+    fakes.setup[CDlgConfigMain::PageSchedule] = [](FakePage& p) { p.pending = 1; };
+    CDlgConfigMain& dlg = Open();
+    dlg.ShowPage(CDlgConfigMain::PageSchedule);
+    AddUser("guard");
+    const uint32_t users = GetConfigApp().m_UserDB.CheckChanged();
+    dlg.OnApply();
+    ASSERT_EQ(session->calls.size(), 4);
+    EXPECT_EQ(session->calls[0], "SendCommandWithFile config/Schedule.dat");
+    EXPECT_EQ(session->calls[1], "SendCommandWithFile config/User.dat");
+    EXPECT_EQ(session->calls[2], "SendCommandWithFile config/Config.dat");
+    bool ok = false;
+    const uint32_t mask = session->calls[3].section(' ', 1).toUInt(&ok, 16);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(mask & 0x4, 0x4u);
+    EXPECT_EQ(mask & users, users);
+    // Nothing reaches the host or the registry in remote mode.
+    EXPECT_EQ(host.messages, (QList<Msg>{{kHost, 0, 0}}));
+    EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "DATAHDDMASK", 7), 7u);
+}
+
+TEST_F(DlgConfigMainTest, DecliningToSaveDiscardsAndReportsTheMask)
+{
+    StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
+    CDlgConfigMain& dlg = Open();
+    AddUser("guard");
+    prompter->answers.push_back(QMessageBox::No);
+    dlg.OnClose();
+
+    ASSERT_EQ(prompter->boxes.size(), 1);
+    EXPECT_EQ(prompter->boxes[0].text, GetLangText("S010001"));
+    EXPECT_EQ(prompter->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    const auto declined = host.Commands(kHost, 4);
+    ASSERT_EQ(declined.size(), 1);
+    EXPECT_EQ(declined[0].lParam & 0x200, 0x200);
+    EXPECT_NE(declined[0].lParam & ~0x200, 0);
+    EXPECT_EQ(host.messages.last(), (Msg{kHost, 5, 0}));
+    EXPECT_EQ(Stored("800000"), QStringLiteral("<none>"));
+    QStringList ids;
+    GetConfigApp().m_UserDB.GetUserIDs(ids);
+    EXPECT_FALSE(ids.contains("guard"));
+}
+
+TEST_F(DlgConfigMainTest, AnsweringYesOnCloseApplies)
+{
+    StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) {
+        p.preview = true;
+        p.onStore = [](bool) { SaveSetting("800000", 0, "70", "50"); };
+    };
+    CDlgConfigMain& dlg = Open();
+    prompter->answers.push_back(QMessageBox::Yes);
+    dlg.OnClose();
+    EXPECT_EQ(prompter->Texts(), (QStringList{GetLangText("S010001"), GetLangText("S010002")}));
+    EXPECT_EQ(host.Commands(kHost, 3).size(), 1);
+    EXPECT_TRUE(host.Commands(kHost, 4).isEmpty());
+    EXPECT_EQ(fakes.created[CDlgConfigMain::PageCamera]->previewShown, QList<bool>{false});
+    dialog.reset();  // destroyed: the transaction is committed
+    GetConfigApp().m_ConfigDB.CloseConfigDB();
+    ASSERT_TRUE(GetConfigApp().m_ConfigDB.OpenConfigDB(BaseDir()));
+    EXPECT_EQ(Stored("800000"), QStringLiteral("70"));
+}
+
+TEST_F(DlgConfigMainTest, ANewSoundFileAloneAsksOnCloseInLocalModeOnly)
+{
+    struct Case { int mode; int boxes; } cases[] = {{1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        prompter->boxes.clear();
+        if (c.mode == 1)
+            GetConfigApp().m_nConfigType = 1;
+        else
+            UseRemote();
+        fakes.setup[CDlgConfigMain::PageSensor] = [](FakePage& p) { p.newSound = true; };
+        CDlgConfigMain& dlg = Open();
+        dlg.ShowPage(CDlgConfigMain::PageSensor);
+        prompter->answers.push_back(QMessageBox::No);
+        dlg.OnClose();
+        EXPECT_EQ(prompter->boxes.size(), c.boxes) << c.mode;
+        dialog.reset();
+        delete GetConfigApp().m_pSession;
+        GetConfigApp().m_pSession = nullptr;
+    }
+}
+
+TEST_F(DlgConfigMainTest, StoresOnlyCreatedPagesWithFilesOnApplyInLocalMode)
+{
+    QList<std::pair<int, bool>> order;
+    for (int index : {CDlgConfigMain::PageSystem, CDlgConfigMain::PageCamera, CDlgConfigMain::PageSensor}) {
+        fakes.setup[index] = [&order, index](FakePage& p) {
+            p.onStore = [&order, index](bool withFiles) { order.append({index, withFiles}); };
+        };
+    }
+    CDlgConfigMain& dlg = Open();
+    dlg.ShowPage(CDlgConfigMain::PageSystem);
+    dlg.ShowPage(CDlgConfigMain::PageSensor);
+    dlg.OnApply();
+    using P = std::pair<int, bool>;
+    EXPECT_EQ(order, (QList<P>{{0, true}, {5, true}, {9, true}}));
+    order.clear();
+    dlg.OnClose();
+    EXPECT_EQ(order, (QList<P>{{0, false}, {5, false}, {9, false}}));
+}
+
+TEST_F(DlgConfigMainTest, EscapeDoesNotEndTheDialog)
+{
+    CDlgConfigMain& dlg = Open();
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(host.Commands(kHost, 5).size(), 0);
+}
+
+TEST_F(DlgConfigMainTest, RemoteDialogIsCentredLocalAtTheOrigin)
+{
+    CDlgConfigMain& local = Open();
+    EXPECT_EQ(local.pos(), QPoint(0, 0));
+    dialog.reset();
+    UseRemote();
+    CDlgConfigMain& remote = Open();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(remote.pos(), QPoint((screen.width() - 1024) / 2, (screen.height() - 768) / 2));
+}
+
+} // namespace
