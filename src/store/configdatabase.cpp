@@ -9,7 +9,7 @@ namespace {
 const char* const kTables[] = {"current", "staged"};
 
 const CDvrDatabase::Schema kSchema{
-    0x44565243, // "DVRC"
+    CConfigDatabase::kApplicationId,
     1,
     "CREATE TABLE current(code TEXT NOT NULL, idx INTEGER NOT NULL, value TEXT NOT NULL,"
     " PRIMARY KEY(code, idx)) WITHOUT ROWID;"
@@ -31,8 +31,9 @@ bool CConfigDatabase::OpenConfigDB(const QString& baseDir)
     if (!Open(folder + QStringLiteral("/config.dat"), kSchema))
         return false;
     // Values staged by an earlier run that never applied them are not pending
-    // edits of this one.
-    return ResetModData();
+    // edits of this one. Checked first, so that a reader opening the file
+    // while the dialog holds its transaction needs no write lock.
+    return CheckChanged() == 0 || ResetModData();
 }
 
 void CConfigDatabase::CloseConfigDB()

@@ -7,6 +7,8 @@
 class CConfigDatabase : public CDvrDatabase
 {
 public:
+    // Marks the file as one of ours (PRAGMA application_id).
+    static constexpr uint32_t kApplicationId = 0x44565243; // "DVRC"
     bool OpenConfigDB(const QString& baseDir);
     void CloseConfigDB();
 

@@ -88,7 +88,6 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
             return Fail(QStringLiteral("%1 was written by a newer version of this program; it was left unchanged.").arg(name));
     }
     file.close();
-    RestrictToOwner(path);
 
     const int rc = sqlite3_open_v2(path.constData(), &m_pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
@@ -115,6 +114,7 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
         }
     }
 
+    RestrictToOwner(path);
     CQuery mode(*this, "PRAGMA journal_mode=WAL");
     if (!mode.Next() || mode.Text(0) != QLatin1String("wal"))
         return Fail(QStringLiteral("Cannot open %1 for writing: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(m_pDb))));

@@ -13,7 +13,7 @@ const char* const kTables[] = {"current", "staged", "removed"};
 
 // Rowid tables: the rowid keeps the order in which users were added.
 const CDvrDatabase::Schema kSchema{
-    0x44565255, // "DVRU"
+    CUserDatabase::kApplicationId,
     1,
     "CREATE TABLE current(user_id TEXT NOT NULL, code TEXT NOT NULL, value TEXT NOT NULL,"
     " UNIQUE(user_id, code));"
@@ -36,7 +36,11 @@ bool CUserDatabase::OpenUserDB(const QString& baseDir)
     }
     if (!Open(folder + QStringLiteral("/User.dat"), kSchema))
         return false;
-    // Left by an earlier run that never applied them: not pending edits of this one.
+    // Left by an earlier run that never applied them: not pending edits of
+    // this one. Checked first, so that a reader opening the file while the
+    // dialog holds its transaction needs no write lock.
+    if (CheckChanged() == 0)
+        return true;
     return ResetModData() && Exec("DELETE FROM removed");
 }
 

@@ -9,6 +9,8 @@
 class CUserDatabase : public CDvrDatabase
 {
 public:
+    // Marks the file as one of ours (PRAGMA application_id).
+    static constexpr uint32_t kApplicationId = 0x44565255; // "DVRU"
     static constexpr const char* kPasswordCode = "900002";
 
     bool OpenUserDB(const QString& baseDir);
