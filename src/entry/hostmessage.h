@@ -16,6 +16,38 @@ enum : uint32_t {
     WM_CAMERA_SELECTED = 12025,
 };
 
+// A decoded frame, as the host sends it with WM_FRAME_TO_CONFIG (lParam is its
+// address) and as the remote connection hands it on. Pixels are packed 4:2:2
+// (Y0 U Y1 V), rows top to bottom, no padding.
+struct tagFrameInfo
+{
+    uint32_t reserved0 = 0;
+    uint32_t camera = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t reserved4 = 0;
+    uint32_t reserved5 = 0;
+    const uint8_t* pixels = nullptr;
+};
+
+// Host command 2: where the live picture goes, in screen coordinates.
+struct tagHostRect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// Host commands 6-9 (brightness, contrast, hue, saturation).
+struct tagAdjustInfo
+{
+    int32_t reserved = 0;
+    int32_t board = 0;    // 1-based
+    int32_t channel = 0;  // 1-based, on that board
+    int32_t value = 0;    // 0..100
+};
+
 // A window message as a Qt event. Sent synchronously (QCoreApplication::sendEvent)
 // where the library would send, posted where it would post.
 class DVRCONFIG_EXPORT HostMessageEvent : public QEvent

@@ -30,4 +30,7 @@ void CSetupPage::PlacePreview() {}
 void CSetupPage::ShowPreview(bool) {}
 void CSetupPage::SelectCamera(int) {}
 int CSetupPage::SelectedCamera() const { return -1; }
+void CSetupPage::PutPreviewFrame(const uint8_t*, int, int, int) {}
+bool CSetupPage::TakesMotionFrames() const { return false; }
+void CSetupPage::AnalyseFrame(const uint8_t*, int, int, int) {}
 void CSetupPage::LeavePage() {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 class CDlgConfigMain;
 
@@ -35,6 +36,12 @@ public:
     virtual void ShowPreview(bool show);
     virtual void SelectCamera(int camera);
     virtual int SelectedCamera() const;
+    // Live video: a converted frame (bottom-up, 3 bytes a pixel, blue first)
+    // of the page's camera.
+    virtual void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height);
+    // Motion measurement on a raw 4:2:2 frame of the page's camera.
+    virtual bool TakesMotionFrames() const;
+    virtual void AnalyseFrame(const uint8_t* yuv422, int width, int height, int param);
     // The page is about to be hidden for another one.
     virtual void LeavePage();
 
