@@ -4,13 +4,39 @@
 #include "entry/hostmessage.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <sqlite3.h>
 #include <QDateTime>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
-HostWindow::HostWindow(const Options& options) : m_Options(options)
+namespace {
+
+QString readSetting(const QString& baseDir, const char* code, int index)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = (baseDir + QStringLiteral("config/config.dat")).toUtf8();
+    QString value;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM current WHERE code=?1 AND idx=?2", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, code, -1, SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 2, index);
+            if (sqlite3_step(stmt) == SQLITE_ROW)
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+} // namespace
+
+HostWindow::HostWindow(const Options& options) : m_Options(options), m_Pattern(static_cast<int>(options.hw.cameraCount))
 {
     setWindowTitle(QStringLiteral("Recorder (reference host)"));
     auto* central = new QWidget(this);
@@ -23,6 +49,10 @@ HostWindow::HostWindow(const Options& options) : m_Options(options)
     setCentralWidget(central);
     resize(640, 400);
     connect(m_pSetup, &QPushButton::clicked, this, &HostWindow::OpenSetup);
+    m_pFrameTimer = new QTimer(this);
+    m_pFrameTimer->setInterval(options.hw.videoStandard == 2 ? 33 : 40);
+    connect(m_pFrameTimer, &QTimer::timeout, this, &HostWindow::SendFrame);
+    LoadCameraSettings();
     Log(QStringLiteral("base folder %1, %2 cameras, board model 0x%3")
             .arg(options.baseDir)
             .arg(options.hw.cameraCount)
@@ -68,14 +98,13 @@ bool HostWindow::event(QEvent* event)
             .arg(m->Message(), 4, 16, QLatin1Char('0'))
             .arg(m->WParam())
             .arg(m->LParam()));
+    if (m->Message() == WM_HOST_COMMAND)
+        HostCommand(m->WParam(), m->LParam());
     if (m->Message() == WM_HOST_COMMAND && m->WParam() == 0) {
         m_pDialog = m->Sender();
+        m_pFrameTimer->start();
         if (!m_Options.screenshot.isEmpty())
-            QTimer::singleShot(800, this, &HostWindow::TakeScreenshot);
-    }
-    if (m->Message() == WM_HOST_COMMAND && m->WParam() == 5) {
-        raise();
-        activateWindow();
+            QTimer::singleShot(1500, this, &HostWindow::TakeScreenshot);
     }
     return true;
 }
@@ -88,4 +117,104 @@ void HostWindow::TakeScreenshot()
     dialog->grab().save(m_Options.screenshot);
     Log(QStringLiteral("saved %1").arg(m_Options.screenshot));
     dialog->close();
+}
+
+void HostWindow::LoadCameraSettings()
+{
+    for (int cam = 0; cam < m_Pattern.CameraCount(); ++cam) {
+        m_Pattern.SetTitle(cam, readSetting(m_Options.baseDir, "000004", cam));
+        TestPattern::Adjust& a = m_Pattern.Adjustment(cam);
+        int* fields[] = {&a.brightness, &a.hue, &a.contrast, &a.saturation};
+        const char* codes[] = {"800000", "800001", "800002", "800003"};
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            const int v = readSetting(m_Options.baseDir, codes[i], cam).toInt(&ok);
+            *fields[i] = ok ? v : 50;
+        }
+    }
+}
+
+void HostWindow::HostCommand(uintptr_t command, intptr_t lParam)
+{
+    switch (command) {
+    case 1:
+        if (lParam >= 0 && lParam < m_Pattern.CameraCount())
+            m_nShownCamera = static_cast<int>(lParam);
+        break;
+    case 2: {
+        // Board kinds 3 and 5 let the library paint; others are drawn by us.
+        const auto* r = reinterpret_cast<const tagHostRect*>(lParam);
+        if (!r || m_Options.hw.boardKind == 3 || m_Options.hw.boardKind == 5)
+            break;
+        if (!m_pLiveWindow) {
+            m_pLiveWindow = new QLabel;
+            m_pLiveWindow->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+            static_cast<QLabel*>(m_pLiveWindow)->setScaledContents(true);
+        }
+        m_pLiveWindow->setGeometry(QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)));
+        m_pLiveWindow->show();
+        break;
+    }
+    case 3:
+        LoadCameraSettings();
+        break;
+    case 5:
+        m_pFrameTimer->stop();
+        if (m_pLiveWindow)
+            m_pLiveWindow->hide();
+        break;
+    case 6:
+    case 7:
+    case 8:
+    case 9: {
+        const auto* a = reinterpret_cast<const tagAdjustInfo*>(lParam);
+        const int perBoard = static_cast<int>(m_Options.hw.camerasPerBoard);
+        if (!a || perBoard == 0)
+            break;
+        const int cam = (a->board - 1) * perBoard + (a->channel - 1);
+        if (cam < 0 || cam >= m_Pattern.CameraCount())
+            break;
+        TestPattern::Adjust& adj = m_Pattern.Adjustment(cam);
+        int* field = command == 6 ? &adj.brightness : command == 7 ? &adj.contrast : command == 8 ? &adj.hue : &adj.saturation;
+        *field = std::clamp(a->value, 0, 100);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void HostWindow::SendFrame()
+{
+    if (!m_pDialog || m_Pattern.CameraCount() == 0) {
+        m_pFrameTimer->stop();
+        return;
+    }
+    const int width = 704;
+    const int height = m_Options.hw.videoStandard == 2 ? 480 : 576;
+    const QByteArray pixels = m_Pattern.Render(m_nShownCamera, m_nFrame++, width, height);
+    tagFrameInfo frame;
+    frame.camera = static_cast<uint32_t>(m_nShownCamera);
+    frame.width = width;
+    frame.height = height;
+    frame.pixels = reinterpret_cast<const uint8_t*>(pixels.constData());
+    HostMessageEvent event(WM_FRAME_TO_CONFIG, 1, reinterpret_cast<intptr_t>(&frame), this);
+    QCoreApplication::sendEvent(m_pDialog, &event);
+
+    if (m_pLiveWindow && m_pLiveWindow->isVisible()) {
+        // Our own drawing for board kinds the library does not paint for.
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* s = frame.pixels + y * width * 2;
+            uint8_t* d = image.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const int c = 298 * (s[x * 2] - 16);
+                const int u = s[(x & ~1) * 2 + 1] - 128, v = s[(x & ~1) * 2 + 3] - 128;
+                d[x * 3] = static_cast<uint8_t>(std::clamp((c + 409 * v + 128) >> 8, 0, 255));
+                d[x * 3 + 1] = static_cast<uint8_t>(std::clamp((c - 100 * u - 208 * v + 128) >> 8, 0, 255));
+                d[x * 3 + 2] = static_cast<uint8_t>(std::clamp((c + 516 * u + 128) >> 8, 0, 255));
+            }
+        }
+        static_cast<QLabel*>(m_pLiveWindow)->setPixmap(QPixmap::fromImage(image));
+    }
 }
