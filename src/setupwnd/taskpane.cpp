@@ -120,15 +120,7 @@ CTaskPane::CTaskPane(QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
-    // Tahoma where it is installed, else the face the rest of the interface uses.
-    m_fontNormal = font();
-    m_fontNormal.setFamilies({QStringLiteral("Tahoma"), m_fontNormal.family()});
-    m_fontNormal.setWeight(QFont::Normal);
-    m_fontBold = m_fontNormal;
-    m_fontBold.setWeight(QFont::Bold);
-    m_fontUnderline = m_fontNormal;
-    m_fontUnderline.setUnderline(true);
-
+    MakeFonts();
     for (int i = 0; i < SlotCount; ++i)
         m_Colors[i] = FromColorRef(kDefaultScheme[i]);
     for (int i = 0; i < int(m_Arrows.size()); ++i)
@@ -447,6 +439,20 @@ void CTaskPane::SetHotRow(int row)
     viewport()->update();
 }
 
+// Tahoma where it is installed, else the face the rest of the interface uses,
+// at the size of the widget's font.
+void CTaskPane::MakeFonts()
+{
+    m_fontNormal = font();
+    m_fontNormal.setFamilies({QStringLiteral("Tahoma"), m_fontNormal.family()});
+    m_fontNormal.setWeight(QFont::Normal);
+    m_fontNormal.setUnderline(false);
+    m_fontBold = m_fontNormal;
+    m_fontBold.setWeight(QFont::Bold);
+    m_fontUnderline = m_fontNormal;
+    m_fontUnderline.setUnderline(true);
+}
+
 QRect CTaskPane::RowRect(int row) const
 {
     const QRect rect = visualItemRect(item(row));
@@ -511,6 +517,15 @@ void CTaskPane::scrollContentsBy(int dx, int dy)
     QListWidget::scrollContentsBy(dx, dy);
     if (m_ptMouse)
         SetHotRow(HitTest(*m_ptMouse));
+}
+
+void CTaskPane::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        MakeFonts();
+        viewport()->update();
+    }
 }
 
 void CTaskPane::paintEvent(QPaintEvent*)

@@ -126,6 +126,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum Slot {
@@ -145,6 +146,7 @@ private:
     void AfterRowsChanged();
     void Click(int row);
     void SetHotRow(int row);
+    void MakeFonts();
     QRect RowRect(int row) const;
 
     void DrawHeader(QPainter& painter, int row, const CGroup& group) const;

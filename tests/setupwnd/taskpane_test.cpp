@@ -589,4 +589,31 @@ TEST_F(TaskPanePaintTest, ArrowsCanBeSwitchedOff)
     EXPECT_EQ(marked(Render()), 0);
 }
 
+TEST_F(TaskPanePaintTest, CaptionsFollowTheWidgetsFont)
+{
+    pane.AddGroup("Setup", 1);
+    pane.EnableArrows(0);
+    // Lines of the header that show caption colour.
+    const auto captionHeight = [&] {
+        const QImage img = Render();
+        int lines = 0;
+        for (int y = 12; y < 37; ++y) {
+            bool found = false;
+            for (int x = 12; x < kWidth - 12 && !found; ++x)
+                found = img.pixel(x, y) == Rgb(1);
+            lines += found;
+        }
+        return lines;
+    };
+    QFont small = pane.font();
+    small.setPixelSize(9);
+    pane.setFont(small);
+    const int smallLines = captionHeight();
+    QFont large = pane.font();
+    large.setPixelSize(18);
+    pane.setFont(large);
+    EXPECT_GT(smallLines, 0);
+    EXPECT_GT(captionHeight(), smallLines + 4);
+}
+
 } // namespace
