@@ -23,7 +23,8 @@ QColor CChildDialog::PageBackground()
 
 bool CChildDialog::CreateGenericChildDialog(QWidget* parentPage, QWidget* placeholder)
 {
-    if (m_bCreated || !parentPage || !placeholder || !parentPage->isAncestorOf(placeholder))
+    if (m_bCreated || !parentPage || !placeholder || placeholder == parentPage
+        || !parentPage->isAncestorOf(placeholder))
         return false;
 
     // A dialog with a parent would still be its own top-level window; the
