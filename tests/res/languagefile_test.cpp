@@ -1,4 +1,4 @@
-#include "support/basefixture.h"
+#include "basefixture.h"
 
 #include "entry/configapp.h"
 #include "entry/safeformat.h"

@@ -1,6 +1,6 @@
 #include "store/settingcatalogue.h"
 
-#include "support/basefixture.h"
+#include "basefixture.h"
 
 #include "entry/configapp.h"
 
