@@ -17,8 +17,10 @@ constexpr int kR = 8;
 constexpr int kP = 1;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
-// A stored text may name other parameters; none may cost more memory than this.
+// A stored text may name other parameters; none may cost more memory or
+// passes than these.
 constexpr uint64_t kMaxMemory = uint64_t(256) << 20;
+constexpr int kMaxP = 4;
 
 constexpr auto kBase64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
 
@@ -36,7 +38,7 @@ uint64_t MemoryNeeded(int logN, int r, int p)
 std::optional<Parsed> Parse(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral(
-        "^\\$scrypt\\$ln=(\\d{1,2}),r=(\\d{1,2}),p=(\\d{1,2})\\$([A-Za-z0-9+/]+)\\$([A-Za-z0-9+/]+)$"));
+        "\\A\\$scrypt\\$ln=(\\d{1,2}),r=(\\d{1,2}),p=(\\d{1,2})\\$([A-Za-z0-9+/]+)\\$([A-Za-z0-9+/]+)\\z"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -45,7 +47,7 @@ std::optional<Parsed> Parse(const QString& text)
     const auto hash = QByteArray::fromBase64Encoding(m.captured(5).toLatin1(), kBase64 | QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !hash || salt.decoded.size() < 8 || salt.decoded.size() > 64 || hash.decoded.size() < 16 || hash.decoded.size() > 64)
         return std::nullopt;
-    if (parsed.logN < 1 || parsed.r < 1 || parsed.p < 1 || MemoryNeeded(parsed.logN, parsed.r, parsed.p) > kMaxMemory)
+    if (parsed.logN < 1 || parsed.r < 1 || parsed.p < 1 || parsed.p > kMaxP || MemoryNeeded(parsed.logN, parsed.r, parsed.p) > kMaxMemory)
         return std::nullopt;
     parsed.salt = salt.decoded;
     parsed.hash = hash.decoded;

@@ -168,5 +168,12 @@ bool CUserDatabase::AppayAll()
 bool CUserDatabase::CheckPassword(const QString& userId, const QString& password)
 {
     const QString stored = GetModData(QLatin1String(kPasswordCode), userId);
-    return !stored.isEmpty() && CPasswordHash::Verify(password, stored);
+    if (stored.isEmpty()) {
+        // As slow as a wrong password, so that the time taken does not tell
+        // whether the user exists.
+        static const QString unknown = CPasswordHash::Hash(QString());
+        CPasswordHash::Verify(password, unknown);
+        return false;
+    }
+    return CPasswordHash::Verify(password, stored);
 }
