@@ -1,0 +1,653 @@
+#include "controls/gridview.h"
+
+#include "controls/griddelegate.h"
+#include "controls/gridheader.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDefaultColumnWidth = 64;
+
+bool IsPlainCharacter(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    return text.size() == 1 && text.at(0).isPrint()
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
+CGridView::CGridView(QWidget* parent) : QTableView(parent)
+{
+    m_pColumnHeader = new CGridHeader(Qt::Horizontal, this);
+    m_pRowHeader = new CGridHeader(Qt::Vertical, this);
+    setHorizontalHeader(m_pColumnHeader);
+    setVerticalHeader(m_pRowHeader);
+    setModel(&m_Model);
+    m_pDelegate = new CGridDelegate(this);
+    setItemDelegate(m_pDelegate);
+
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectItems);
+    setWordWrap(false);
+    setTabKeyNavigation(true);
+    m_pColumnHeader->setDefaultSectionSize(kDefaultColumnWidth);
+    m_nDefaultRowHeight = fontMetrics().height() + 8;
+    m_pRowHeader->setDefaultSectionSize(m_nDefaultRowHeight);
+
+    // The corner button of the table view draws the corner heading cells.
+    setCornerButtonEnabled(true);
+    m_pCorner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_pCorner) {
+        m_pCorner->installEventFilter(this);
+        connect(m_pCorner, &QAbstractButton::clicked, this, &CGridView::cornerClicked);
+    }
+
+    connect(&m_Model, &CGridModel::cellEdited, this, [this](int row, int col) { OnCellChanged(row, col); });
+    connect(&m_Model, &CGridModel::fixedCellsChanged, this, &CGridView::UpdateHeadings);
+    connect(&m_Model, &QAbstractItemModel::modelReset, this, [this] {
+        SyncSections();
+        SyncSpans();
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                        &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(&m_Model, signal, this, [this] {
+            SyncSections();
+            SyncSpans();
+        });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        UpdateHeadings();
+        emit selectionBlocksChanged();
+    });
+    connect(m_pColumnHeader, &QHeaderView::sectionClicked, this,
+            [this](int section) { emit fixedRowClicked(section + m_Model.GetFixedColumnCount()); });
+    connect(m_pRowHeader, &QHeaderView::sectionClicked, this,
+            [this](int section) { emit fixedColumnClicked(section + m_Model.GetFixedRowCount()); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        emit cellDoubleClicked(m_Model.GridRow(index), m_Model.GridColumn(index));
+    });
+    SyncSections();
+}
+
+CGridView::~CGridView() = default;
+
+void CGridView::Setup()
+{
+    m_Model.Clear();
+    m_ColWidths.clear();
+    m_RowHeights.clear();
+    clearSpans();
+    OnSetup();
+}
+
+void CGridView::OnSetup() {}
+
+void CGridView::OnCellChanged(int row, int col)
+{
+    emit cellChanged(row, col);
+}
+
+// ---- layout -------------------------------------------------------------
+
+void CGridView::SetRowCount(int rows)
+{
+    m_Model.SetRowCount(rows);
+}
+
+void CGridView::SetColumnCount(int cols)
+{
+    m_Model.SetColumnCount(cols);
+}
+
+void CGridView::SetFixedRowCount(int rows)
+{
+    m_Model.SetFixedRowCount(rows);
+}
+
+void CGridView::SetFixedColumnCount(int cols)
+{
+    m_Model.SetFixedColumnCount(cols);
+}
+
+int CGridView::GetRowCount() const
+{
+    return m_Model.GetRowCount();
+}
+
+int CGridView::GetColumnCount() const
+{
+    return m_Model.GetColumnCount();
+}
+
+int CGridView::GetFixedRowCount() const
+{
+    return m_Model.GetFixedRowCount();
+}
+
+int CGridView::GetFixedColumnCount() const
+{
+    return m_Model.GetFixedColumnCount();
+}
+
+void CGridView::SyncSections()
+{
+    const int rows = m_Model.GetRowCount();
+    const int cols = m_Model.GetColumnCount();
+    const int fixedRows = m_Model.GetFixedRowCount();
+    const int fixedCols = m_Model.GetFixedColumnCount();
+    m_ColWidths.resize(size_t(cols), kDefaultColumnWidth);
+    m_RowHeights.resize(size_t(rows), 0);
+    for (int c = fixedCols; c < cols; ++c) {
+        const int width = m_ColWidths[size_t(c)];
+        setColumnHidden(c - fixedCols, width <= 0);
+        if (width > 0)
+            m_pColumnHeader->resizeSection(c - fixedCols, width);
+    }
+    for (int r = fixedRows; r < rows; ++r)
+        m_pRowHeader->resizeSection(r - fixedRows, GetRowHeight(r));
+    m_pColumnHeader->setVisible(fixedRows > 0);
+    m_pRowHeader->setVisible(fixedCols > 0);
+    updateGeometries();
+    UpdateHeadings();
+}
+
+void CGridView::SyncSpans()
+{
+    clearSpans();
+    const int fixedRows = m_Model.GetFixedRowCount();
+    const int fixedCols = m_Model.GetFixedColumnCount();
+    for (const QRect& merge : m_Model.Merges())
+        if (!m_Model.IsFixed(merge.top(), merge.left()))
+            setSpan(merge.top() - fixedRows, merge.left() - fixedCols, merge.height(), merge.width());
+}
+
+void CGridView::UpdateHeadings()
+{
+    m_pColumnHeader->viewport()->update();
+    m_pRowHeader->viewport()->update();
+    if (m_pCorner)
+        m_pCorner->update();
+}
+
+int CGridView::FixedExtent(Qt::Orientation orientation) const
+{
+    int extent = 0;
+    if (orientation == Qt::Horizontal)
+        for (int r = 0; r < m_Model.GetFixedRowCount(); ++r)
+            extent += GetRowHeight(r);
+    else
+        for (int c = 0; c < m_Model.GetFixedColumnCount(); ++c)
+            extent += GetColumnWidth(c);
+    return extent;
+}
+
+void CGridView::SetColumnWidth(int col, int width)
+{
+    if (col < 0 || col >= m_Model.GetColumnCount())
+        return;
+    width = std::max(width, 0);
+    m_ColWidths[size_t(col)] = width;
+    const int fixedCols = m_Model.GetFixedColumnCount();
+    if (col < fixedCols) {
+        updateGeometries();
+        UpdateHeadings();
+        return;
+    }
+    setColumnHidden(col - fixedCols, width == 0);
+    if (width > 0)
+        m_pColumnHeader->resizeSection(col - fixedCols, width);
+}
+
+int CGridView::GetColumnWidth(int col) const
+{
+    return col >= 0 && size_t(col) < m_ColWidths.size() ? m_ColWidths[size_t(col)] : 0;
+}
+
+void CGridView::SetRowHeight(int row, int height)
+{
+    if (row < 0 || row >= m_Model.GetRowCount() || height <= 0)
+        return;
+    m_RowHeights[size_t(row)] = height;
+    const int fixedRows = m_Model.GetFixedRowCount();
+    if (row < fixedRows) {
+        updateGeometries();
+        UpdateHeadings();
+        return;
+    }
+    m_pRowHeader->resizeSection(row - fixedRows, height);
+}
+
+int CGridView::GetRowHeight(int row) const
+{
+    if (row < 0 || size_t(row) >= m_RowHeights.size())
+        return 0;
+    return m_RowHeights[size_t(row)] > 0 ? m_RowHeights[size_t(row)] : m_nDefaultRowHeight;
+}
+
+void CGridView::SetDefaultRowHeight(int height)
+{
+    if (height <= 0)
+        return;
+    m_nDefaultRowHeight = height;
+    m_pRowHeader->setDefaultSectionSize(height);
+    SyncSections();
+}
+
+int CGridView::GetClientWidth() const
+{
+    return contentsRect().width();
+}
+
+// ---- cells --------------------------------------------------------------
+
+bool CGridView::SetItemText(int row, int col, const QString& text)
+{
+    return m_Model.SetText(row, col, text);
+}
+
+QString CGridView::GetItemText(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->text : QString();
+}
+
+bool CGridView::SetItemFgColour(int row, int col, const QColor& colour)
+{
+    return m_Model.SetFgColour(row, col, colour);
+}
+
+bool CGridView::SetItemBkColour(int row, int col, const QColor& colour)
+{
+    return m_Model.SetBkColour(row, col, colour);
+}
+
+QColor CGridView::GetItemFgColour(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->fgColour : QColor();
+}
+
+QColor CGridView::GetItemBkColour(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->bkColour : QColor();
+}
+
+bool CGridView::SetItemFont(int row, int col, const QFont& font)
+{
+    return m_Model.SetFont(row, col, font);
+}
+
+QFont CGridView::GetItemFont(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell && cell->font ? *cell->font : font();
+}
+
+bool CGridView::SetItemFormat(int row, int col, Qt::Alignment format)
+{
+    return m_Model.SetFormat(row, col, format);
+}
+
+Qt::Alignment CGridView::GetItemFormat(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    if (!cell)
+        return Qt::Alignment();
+    const Qt::Alignment fallback = m_Model.IsFixed(row, col) ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter;
+    return cell->format.value_or(fallback);
+}
+
+bool CGridView::SetItemData(int row, int col, qint64 param)
+{
+    return m_Model.SetParam(row, col, param);
+}
+
+qint64 CGridView::GetItemData(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->param : 0;
+}
+
+bool CGridView::SetItemLabel(int row, int col, const QString& label)
+{
+    return m_Model.SetLabel(row, col, label);
+}
+
+QString CGridView::GetItemLabel(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->label : QString();
+}
+
+bool CGridView::SetCellType(int row, int col, GridCellType type, const QString& choices)
+{
+    return m_Model.SetType(row, col, type, choices);
+}
+
+GridCellType CGridView::GetCellType(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->type : GridCellType::Text;
+}
+
+QStringList CGridView::GetChoices(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->choices : QStringList();
+}
+
+bool CGridView::IsCellEditable(int row, int col) const
+{
+    return m_Model.IsEditable(row, col);
+}
+
+bool CGridView::SetCheck(int row, int col, bool checked)
+{
+    return m_Model.SetText(row, col, checked ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool CGridView::GetCheck(int row, int col) const
+{
+    return m_Model.GetCheck(row, col);
+}
+
+bool CGridView::SetCellRange(int row, int col, int minimum, int maximum)
+{
+    return m_Model.SetRange(row, col, minimum, maximum);
+}
+
+int CGridView::GetItemValue(int row, int col) const
+{
+    return m_Model.GetValue(row, col);
+}
+
+bool CGridView::MergeCells(int row1, int col1, int row2, int col2)
+{
+    if (!m_Model.Merge(row1, col1, row2, col2))
+        return false;
+    SyncSpans();
+    UpdateHeadings();
+    return true;
+}
+
+// ---- selection ----------------------------------------------------------
+
+void CGridView::SetMultiSelection(bool multi)
+{
+    setSelectionMode(multi ? ExtendedSelection : SingleSelection);
+}
+
+bool CGridView::GetMultiSelection() const
+{
+    return selectionMode() == ExtendedSelection;
+}
+
+void CGridView::SetRowSelection(bool wholeRows)
+{
+    setSelectionBehavior(wholeRows ? SelectRows : SelectItems);
+}
+
+bool CGridView::IsCellSelected(int row, int col) const
+{
+    const QModelIndex index = m_Model.IndexOf(row, col);
+    return index.isValid() && selectionModel()->isSelected(index);
+}
+
+std::vector<CGridCellId> CGridView::GetSelectedCells() const
+{
+    std::vector<CGridCellId> cells;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        cells.push_back({m_Model.GridRow(index), m_Model.GridColumn(index)});
+    std::sort(cells.begin(), cells.end(), [](const CGridCellId& a, const CGridCellId& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    return cells;
+}
+
+void CGridView::SelectCells(int row1, int col1, int row2, int col2, bool add)
+{
+    const int top = std::max(std::min(row1, row2), m_Model.GetFixedRowCount());
+    const int bottom = std::min(std::max(row1, row2), m_Model.GetRowCount() - 1);
+    const int left = std::max(std::min(col1, col2), m_Model.GetFixedColumnCount());
+    const int right = std::min(std::max(col1, col2), m_Model.GetColumnCount() - 1);
+    const auto command = add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    if (top > bottom || left > right) {
+        if (!add)
+            selectionModel()->clearSelection();
+        return;
+    }
+    selectionModel()->select(QItemSelection(m_Model.IndexOf(top, left), m_Model.IndexOf(bottom, right)), command);
+}
+
+CGridCellId CGridView::GetCurrentCell() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {};
+    return {m_Model.GridRow(index), m_Model.GridColumn(index)};
+}
+
+void CGridView::SetCurrentCell(int row, int col)
+{
+    const QModelIndex index = m_Model.IndexOf(row, col);
+    if (index.isValid())
+        setCurrentIndex(index);
+}
+
+bool CGridView::EditCell(int row, int col)
+{
+    const QModelIndex index = m_Model.IndexOf(row, col);
+    if (!index.isValid() || !(m_Model.flags(index) & Qt::ItemIsEditable))
+        return false;
+    setCurrentIndex(index);
+    return edit(index, EditKeyPressed, nullptr);
+}
+
+// ---- operator input -----------------------------------------------------
+
+bool CGridView::StepValue(const QModelIndex& index, int step)
+{
+    const int value = index.data(CGridModel::ValueRole).toInt();
+    return m_Model.setData(index, QString::number(value + step), Qt::EditRole);
+}
+
+void CGridView::MoveCurrent(CursorAction action)
+{
+    const QModelIndex next = moveCursor(action, Qt::NoModifier);
+    if (next.isValid())
+        setCurrentIndex(next);
+}
+
+bool CGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (index.isValid()) {
+        const auto type = GridCellType(index.data(CGridModel::CellTypeRole).toInt());
+        bool allowed = true;
+        if (trigger == DoubleClicked)
+            allowed = type != GridCellType::Slider;  // the mouse drags the slider itself
+        else if (trigger == AnyKeyPressed && event && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            switch (type) {
+            case GridCellType::Text:
+            case GridCellType::Check:
+                break;
+            case GridCellType::Arrow:
+                allowed = IsPlainCharacter(key) && key->text().at(0).isDigit();
+                break;
+            case GridCellType::List:
+            case GridCellType::Slider:
+                allowed = false;
+                break;
+            }
+        }
+        if (!allowed)
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void CGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    switch (hint) {
+    case QAbstractItemDelegate::EditNextItem:
+    case QAbstractItemDelegate::EditPreviousItem: {
+        // Tab moves on; only text opens for typing at once, lists and sliders
+        // wait to be asked.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        MoveCurrent(hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious);
+        const QModelIndex next = currentIndex();
+        if (next.isValid() && GridCellType(next.data(CGridModel::CellTypeRole).toInt()) == GridCellType::Text
+            && (m_Model.flags(next) & Qt::ItemIsEditable))
+            QTableView::edit(next);
+        return;
+    }
+    case QAbstractItemDelegate::SubmitModelCache:
+        // Enter: committed, and on to the next row as in a spreadsheet.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        MoveCurrent(MoveDown);
+        return;
+    default:
+        QTableView::closeEditor(editor, hint);
+    }
+}
+
+void CGridView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (state() == EditingState || !current.isValid()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const int row = m_Model.GridRow(current);
+    const int col = m_Model.GridColumn(current);
+    const auto type = GridCellType(current.data(CGridModel::CellTypeRole).toInt());
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (IsPlainCharacter(event))
+        emit characterTyped(row, col, event->text().at(0));
+
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (plain) {
+            MoveCurrent(MoveDown);
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (plain && type == GridCellType::Text && m_Model.IsEditable(row, col)) {
+            m_Model.setData(current, QString(), Qt::EditRole);
+            return;
+        }
+        break;
+    case Qt::Key_Space:
+        if (plain && type == GridCellType::List) {
+            QTableView::edit(current);
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (event->modifiers() == Qt::AltModifier && type == GridCellType::List) {
+            QTableView::edit(current);
+            return;
+        }
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (type == GridCellType::Slider || type == GridCellType::Arrow) {
+            StepValue(current, event->key() == Qt::Key_Plus ? 1 : -1);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CGridView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_PressedIndex = event->button() == Qt::LeftButton ? index : QModelIndex();
+    QTableView::mousePressEvent(event);
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return;
+    if (event->modifiers() == Qt::NoModifier
+        && GridCellType(index.data(CGridModel::CellTypeRole).toInt()) == GridCellType::Slider) {
+        m_SliderIndex = index;
+        m_strSliderStart = index.data(Qt::EditRole).toString();
+        m_Model.SetText(m_Model.GridRow(index), m_Model.GridColumn(index),
+                        QString::number(m_pDelegate->SliderValueAt(visualRect(index), index, event->position().toPoint())));
+    }
+    emit cellPressed(m_Model.GridRow(index), m_Model.GridColumn(index));
+}
+
+void CGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_SliderIndex.isValid() && (event->buttons() & Qt::LeftButton)) {
+        // A drag on a slider moves the slider, not the selection.
+        const QModelIndex index = m_SliderIndex;
+        m_Model.SetText(m_Model.GridRow(index), m_Model.GridColumn(index),
+                        QString::number(m_pDelegate->SliderValueAt(visualRect(index), index, event->position().toPoint())));
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void CGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_SliderIndex.isValid() && event->button() == Qt::LeftButton) {
+        const QModelIndex index = m_SliderIndex;
+        m_SliderIndex = QModelIndex();
+        // Only the value the operator lets go at counts as a change.
+        if (index.data(Qt::EditRole).toString() != m_strSliderStart)
+            OnCellChanged(m_Model.GridRow(index), m_Model.GridColumn(index));
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && index.isValid() && index == m_PressedIndex
+                       && event->modifiers() == Qt::NoModifier;
+    m_PressedIndex = QModelIndex();
+    QTableView::mouseReleaseEvent(event);
+    if (click && state() != EditingState
+        && GridCellType(index.data(CGridModel::CellTypeRole).toInt()) == GridCellType::List)
+        QTableView::edit(index);
+}
+
+bool CGridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pCorner && event->type() == QEvent::Paint) {
+        QPainter painter(m_pCorner);
+        PaintCorner(painter);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void CGridView::PaintCorner(QPainter& painter)
+{
+    const int fixedRows = m_Model.GetFixedRowCount();
+    const int fixedCols = m_Model.GetFixedColumnCount();
+    std::vector<int> xs{0};
+    std::vector<int> ys{0};
+    for (int c = 0; c < fixedCols; ++c)
+        xs.push_back(xs.back() + GetColumnWidth(c));
+    for (int r = 0; r < fixedRows; ++r)
+        ys.push_back(ys.back() + GetRowHeight(r));
+    painter.fillRect(m_pCorner->rect(), palette().color(QPalette::Button));
+    for (int r = 0; r < fixedRows; ++r)
+        for (int c = 0; c < fixedCols; ++c) {
+            const QRect merge = m_Model.MergeAt(r, c);
+            if (merge.top() != r || merge.left() != c)
+                continue;  // drawn with its first cell
+            const QRect rect(QPoint(xs[size_t(c)], ys[size_t(r)]),
+                             QPoint(xs[size_t(merge.right()) + 1] - 1, ys[size_t(merge.bottom()) + 1] - 1));
+            CGridHeader::PaintCell(painter, rect, *this, r, c, false);
+        }
+}
