@@ -64,10 +64,9 @@ QByteArray PrepareData(QByteArray data)
     return data.replace("\r\n.", "\r\n..");
 }
 
-QString LocalHostName()
+QByteArray LocalHostName()
 {
-    QByteArray name = QHostInfo::localHostName().toUtf8().left(kMaxHostNameBytes);
-    return QString::fromUtf8(name);
+    return QHostInfo::localHostName().toUtf8().left(kMaxHostNameBytes);
 }
 
 } // namespace
@@ -115,23 +114,24 @@ bool CSMTP::OpenConnection()
         return false;
     }
 
-    const QByteArray hello = LocalHostName().toUtf8();
+    const QByteArray hello = LocalHostName();
     bool greeted = false;
     m_bAuthenticate = false;
     if (!m_sUserName.isEmpty()) {
         m_bAuthenticate = true;
-        greeted = SendCommand("EHLO " + hello + "\r\n") && ReadResponse(GENERIC_SUCCESS);
+        greeted = Send("EHLO " + hello + "\r\n") && ReadResponse(GENERIC_SUCCESS);
         if (greeted && OffersStartTls(m_ReplyLines)) {
             // Credentials go only through the protected channel from here on.
             if (!StartTls())
                 return false;
         } else if (!greeted) {
+            // Only a refusal is worth a HELO; a lost or silent server is not asked again.
             if (m_LastFailure == ReplyFailure::Transport)
                 return false;
             m_bAuthenticate = false;
         }
     }
-    if (!greeted && !(SendCommand("HELO " + hello + "\r\n") && ReadResponse(GENERIC_SUCCESS))) {
+    if (!greeted && !(Send("HELO " + hello + "\r\n") && ReadResponse(GENERIC_SUCCESS))) {
         Abort();
         return false;
     }
@@ -158,7 +158,7 @@ bool CSMTP::CloseConnection()
 {
     if (!m_bConnected)
         return true;
-    const bool ok = SendCommand("QUIT\r\n") && ReadResponse(QUIT_SUCCESS);
+    const bool ok = Send("QUIT\r\n") && ReadResponse(QUIT_SUCCESS);
     Abort();
     return ok;
 }
@@ -192,7 +192,7 @@ bool CSMTP::SendPrepared(CMailMessage& message)
         m_sError = kNotConnected;
         return false;
     }
-    if (!SendCommand("MAIL From: <" + message.m_sFrom.toUtf8() + ">\r\n") || !ReadResponse(GENERIC_SUCCESS))
+    if (!Send("MAIL From: <" + message.m_sFrom.toUtf8() + ">\r\n") || !ReadResponse(GENERIC_SUCCESS))
         return false;
     // A refused recipient is not an error of its own: the reply to DATA or to
     // the final dot decides.
@@ -200,15 +200,15 @@ bool CSMTP::SendPrepared(CMailMessage& message)
         QString address;
         QString name;
         for (int i = 0; message.RecipientAt(i, address, name, kind); ++i) {
-            if (!SendCommand("RCPT TO: <" + address.toUtf8() + ">\r\n"))
+            if (!Send("RCPT TO: <" + address.toUtf8() + ">\r\n"))
                 return false;
             if (!ReadResponse(GENERIC_SUCCESS) && m_LastFailure == ReplyFailure::Transport)
                 return false;
         }
     }
-    if (!SendCommand("DATA\r\n") || !ReadResponse(DATA_SUCCESS))
+    if (!Send("DATA\r\n") || !ReadResponse(DATA_SUCCESS))
         return false;
-    if (!SendData(PrepareData(message.m_sHeader.toUtf8() + message.m_sBody.toUtf8()) + "\r\n.\r\n"))
+    if (!Send(PrepareData(message.m_sHeader.toUtf8() + message.m_sBody.toUtf8()) + "\r\n.\r\n"))
         return false;
     return ReadResponse(GENERIC_SUCCESS);
 }
@@ -263,7 +263,7 @@ bool CSMTP::StartTls()
         Abort();
         return false;
     }
-    if (!SendCommand("STARTTLS\r\n"))
+    if (!Send("STARTTLS\r\n"))
         return false;
     if (!ReadResponse(TLS_READY)) {
         Abort();
@@ -285,7 +285,7 @@ bool CSMTP::StartTls()
         Abort();
         return false;
     }
-    if (!SendCommand("EHLO " + LocalHostName().toUtf8() + "\r\n") || !ReadResponse(GENERIC_SUCCESS)) {
+    if (!Send("EHLO " + LocalHostName() + "\r\n") || !ReadResponse(GENERIC_SUCCESS)) {
         Abort();
         return false;
     }
@@ -295,19 +295,14 @@ bool CSMTP::StartTls()
 bool CSMTP::Login()
 {
     const CBase64 base64;
-    return SendCommand("AUTH LOGIN\r\n") && ReadResponse(AUTH_CHALLENGE)
-        && SendCommand(base64.EncodeBytes(m_sUserName.toUtf8()).toLatin1() + "\r\n")
+    return Send("AUTH LOGIN\r\n") && ReadResponse(AUTH_CHALLENGE)
+        && Send(base64.EncodeBytes(m_sUserName.toUtf8()).toLatin1() + "\r\n")
         && ReadResponse(AUTH_CHALLENGE)
-        && SendCommand(base64.EncodeBytes(m_sPassword.toUtf8()).toLatin1() + "\r\n")
+        && Send(base64.EncodeBytes(m_sPassword.toUtf8()).toLatin1() + "\r\n")
         && ReadResponse(AUTH_SUCCESS);
 }
 
-bool CSMTP::SendCommand(const QByteArray& command)
-{
-    return SendData(command);
-}
-
-bool CSMTP::SendData(const QByteArray& data)
+bool CSMTP::Send(const QByteArray& data)
 {
     if (!m_pSocket || m_pSocket->write(data) != data.size()) {
         m_sError = kSocketError;

@@ -59,8 +59,7 @@ private:
     bool Connect();
     bool StartTls();
     bool Login();
-    bool SendCommand(const QByteArray& command);
-    bool SendData(const QByteArray& data);
+    bool Send(const QByteArray& data);
     bool ReadResponse(eResponse kind);
     // Drops the connection after a failure; the error text stays.
     void Abort();

@@ -1,31 +1,29 @@
 #include "pages/events/mail/textplain.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString TrimmedEnd(const QString& text)
+QStringView TrimmedEnd(QStringView text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
 }
 
-QString TrimmedStart(const QString& text)
+QStringView TrimmedStart(QStringView text)
 {
-    qsizetype start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    return text.mid(start);
+    while (!text.isEmpty() && text.front().isSpace())
+        text = text.mid(1);
+    return text;
 }
 
 // Where to break a line longer than width: the last blank that leaves at most
 // width characters before it, else the first blank after a longer word; -1
 // when the line cannot be broken. A break never leaves an empty line.
-qsizetype BreakPosition(const QString& line, int width)
+qsizetype BreakPosition(QStringView line, int width)
 {
     qsizetype firstText = 0;
     while (firstText < line.size() && line.at(firstText) == u' ')
@@ -68,23 +66,28 @@ QString CTextPlain::WrapText(const QString& text) const
     QString normalised = text;
     normalised.replace(kLineEnd, QStringLiteral("\n")).replace(u'\r', u'\n');
 
-    QStringList out;
-    for (QString line : normalised.split(u'\n')) {
+    QString out;
+    out.reserve(normalised.size() + normalised.size() / m_nWrapPos * 2 + 16);
+    bool firstLine = true;
+    for (QStringView line : QStringView(normalised).split(u'\n')) {
+        if (!firstLine)
+            out += kLineEnd;
+        firstLine = false;
         while (line.size() > m_nWrapPos) {
             const qsizetype pos = BreakPosition(line, m_nWrapPos);
             if (pos < 0)
                 break;
-            const QString head = TrimmedEnd(line.left(pos));
-            const QString rest = TrimmedStart(line.mid(pos));
-            if (rest.isEmpty()) {
+            const QStringView head = TrimmedEnd(line.left(pos));
+            line = TrimmedStart(line.mid(pos));
+            if (line.isEmpty()) {
                 // Only blanks were left over: drop them rather than add an empty line.
                 line = head;
                 break;
             }
-            out.append(head);
-            line = rest;
+            out += head;
+            out += kLineEnd;
         }
-        out.append(line);
+        out += line;
     }
-    return out.join(kLineEnd);
+    return out;
 }
