@@ -1,12 +1,15 @@
 // What one "Apply" of a full 64-camera configuration costs the settings
 // database: staging 2,000 values the way the pages do when they store their
-// edits, then the change mask, the apply and the commit.
+// edits, then the change mask, the apply and the commit. The database lives
+// in the temporary folder: TMPDIR=/dev/shm leaves out the disk syncs of the
+// commit and shows the database's own work.
 #include "store/configdatabase.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -78,16 +81,16 @@ BENCHMARK_DEFINE_F(DatabaseBench, Stage2000Values)(benchmark::State& state)
 
 BENCHMARK_DEFINE_F(DatabaseBench, Apply2000Values)(benchmark::State& state)
 {
+    // Timed by hand: pausing the benchmark's own clock costs more than a
+    // commit's share of this figure.
     for (auto _ : state) {
-        state.PauseTiming();
         StageAll(db, settings, round++);
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(db.CheckChanged());
         db.AppayAll();
         db.CommitTran();
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         db.BeginTran();
-        state.ResumeTiming();
     }
 }
 
@@ -103,7 +106,7 @@ BENCHMARK_DEFINE_F(DatabaseBench, StageAndApply2000Values)(benchmark::State& sta
 }
 
 BENCHMARK_REGISTER_F(DatabaseBench, Stage2000Values)->Unit(benchmark::kMillisecond);
-BENCHMARK_REGISTER_F(DatabaseBench, Apply2000Values)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(DatabaseBench, Apply2000Values)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_REGISTER_F(DatabaseBench, StageAndApply2000Values)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -119,6 +119,10 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
     if (!mode.Next() || mode.Text(0) != QLatin1String("wal"))
         return Fail(QStringLiteral("Cannot open %1 for writing: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(m_pDb))));
     mode.Run();
+    // Commits need no sync of their own: CommitTran checkpoints, and the
+    // checkpoint syncs the log and then the file.
+    if (!Exec("PRAGMA synchronous=NORMAL"))
+        return Fail(QStringLiteral("Cannot open %1: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(m_pDb))));
     return true;
 }
 
