@@ -94,7 +94,6 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
         const QString why = m_pDb ? QString::fromUtf8(sqlite3_errmsg(m_pDb)) : QString::fromUtf8(sqlite3_errstr(rc));
         return Fail(QStringLiteral("Cannot open %1: %2").arg(name, why));
     }
-    m_strPath = filePath;
     sqlite3_busy_timeout(m_pDb, kBusyTimeoutMs);
 
     if (fresh) {
@@ -139,7 +138,6 @@ void CDvrDatabase::Close()
         sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
-    m_strPath.clear();
 }
 
 bool CDvrDatabase::InTransaction() const

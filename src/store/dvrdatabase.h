@@ -83,5 +83,4 @@ private:
     sqlite3_stmt* Prepared(const char* sql);
 
     std::unordered_map<std::string_view, sqlite3_stmt*> m_Statements;
-    QString m_strPath;
 };
