@@ -54,11 +54,14 @@ void forEachLine(const QString& filePath, Visit visit)
 QString CProfileReader::GetString(const QString& filePath, const QString& section, const QString& key,
                                   const QString& defaultValue, int bufferSize)
 {
+    // Names asked for are trimmed like the names in the file.
+    const QString wantedSection = section.trimmed();
+    const QString wantedKey = key.trimmed();
     QString found;
     bool hit = false;
     forEachLine(filePath, [&](const QString& sec, QStringView k, QStringView v, bool header) {
-        if (header || sec.compare(section, Qt::CaseInsensitive) != 0
-            || k.compare(key, Qt::CaseInsensitive) != 0)
+        if (header || sec.compare(wantedSection, Qt::CaseInsensitive) != 0
+            || k.compare(wantedKey, Qt::CaseInsensitive) != 0)
             return true;
         if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
             v = v.mid(1, v.size() - 2);

@@ -2,6 +2,7 @@
 
 #include "ui_dlgconfigmain.h"
 
+#include "codec/yuv422torgb24.h"
 #include "entry/configapp.h"
 #include "entry/hostmessage.h"
 #include "entry/remotesession.h"
@@ -85,7 +86,10 @@ const CDlgConfigMain::PageInfo* CDlgConfigMain::FindCommand(unsigned command)
 }
 
 CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
-    : QDialog(parent), ui(std::make_unique<Ui::CDlgConfigMain>()), m_Factories(std::move(factories))
+    : QDialog(parent),
+      ui(std::make_unique<Ui::CDlgConfigMain>()),
+      m_Factories(std::move(factories)),
+      m_Picture(std::size_t(kMaxFrameWidth) * kMaxFrameHeight * 3)
 {
     InitConfigResources();
     ui->setupUi(this);
@@ -381,6 +385,52 @@ void CDlgConfigMain::OnClose()
     }
     QApplication::restoreOverrideCursor();
     accept();
+}
+
+bool CDlgConfigMain::event(QEvent* event)
+{
+    if (event->type() != HostMessageEvent::EventType())
+        return QDialog::event(event);
+    const auto* m = static_cast<HostMessageEvent*>(event);
+    const auto* frame = reinterpret_cast<const tagFrameInfo*>(m->LParam());
+    if (m->Message() == WM_FRAME_TO_CONFIG && frame) {
+        if (m->WParam() == 1)
+            RouteFrame(*frame);
+        else if (m->WParam() == 2)
+            RouteMotionFrame(*frame);
+    }
+    return true;
+}
+
+void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
+{
+    if (!frame.pixels || frame.width == 0 || frame.height == 0 || frame.width > kMaxFrameWidth
+        || frame.height > kMaxFrameHeight)
+        return;
+    const int camera = static_cast<int>(frame.camera);
+    const int width = static_cast<int>(frame.width);
+    const int height = static_cast<int>(frame.height);
+    // Camera, recording-frame and motion pages, in that order of precedence.
+    for (int index : {PageCamera, PageFrame, PageMotion}) {
+        CSetupPage* page = Page(index);
+        if (!page || !page->isVisible() || !page->HasPreview() || page->SelectedCamera() != camera)
+            continue;
+        if (page->TakesMotionFrames())
+            page->AnalyseFrame(frame.pixels, width, height, 2);
+        ConvertYUV422ToRGB24(frame.pixels, m_Picture.data(), width, height);
+        page->PutPreviewFrame(m_Picture.data(), camera, width, height);
+        return;
+    }
+}
+
+void CDlgConfigMain::RouteMotionFrame(const tagFrameInfo& frame)
+{
+    if (!frame.pixels)
+        return;
+    CSetupPage* page = Page(PageMotion);
+    if (page && page->isVisible() && page->TakesMotionFrames() && page->SelectedCamera() == static_cast<int>(frame.camera))
+        page->AnalyseFrame(frame.pixels, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                           static_cast<int>(GetConfigApp().m_HwInfo.motionParam));
 }
 
 void CDlgConfigMain::CommitTransactions()

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 class CSetupPage;
+struct tagFrameInfo;
 namespace Ui { class CDlgConfigMain; }
 
 // The setup window: task pane, information bar, page area, Apply and Close.
@@ -47,11 +49,20 @@ public:
     void OnApply();
     void OnClose();
 
+    // Live video (GUI thread): the first visible page showing the frame's
+    // camera takes it. Frames larger than the picture buffer are dropped.
+    void RouteFrame(const tagFrameInfo& frame);
+    // A frame for motion measurement only.
+    void RouteMotionFrame(const tagFrameInfo& frame);
+    static constexpr int kMaxFrameWidth = 704;
+    static constexpr int kMaxFrameHeight = 576;
+
     int CurrentPage() const { return m_nCurrentPage; }
     CSetupPage* Page(int index) const;
     QWidget* PageArea() const;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -73,4 +84,5 @@ private:
     int m_nCurrentPage = kNoPage;
     bool m_bInitialized = false;
     bool m_bCommitted = false;
+    std::vector<uint8_t> m_Picture;  // converted frame, 24-bit, bottom-up
 };

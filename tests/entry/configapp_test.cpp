@@ -28,6 +28,7 @@ TEST_F(ConfigAppTest, LangTextFallsBackToTheKey)
     struct Case { const char* section; const char* key; const char* expected; } cases[] = {
         {"SETUP", "M010002", "Camera"},       // section and key without regard to case, blanks trimmed
         {"setup", "M010002", "Camera"},
+        {" SETUP ", "M010002 ", "Camera"},    // names asked for are trimmed too
         {"SETUP", "M010003", "M010003"},      // only in another section
         {"SETUP", "M010004", "M010004"},      // empty value shows the key
         {"SETUP", "M010005", "Quoted"},

@@ -388,3 +388,85 @@ TEST_F(DlgConfigMainTest, RemoteDialogIsCentredLocalAtTheOrigin)
 }
 
 } // namespace
+
+namespace {
+
+class FrameRoutingTest : public DlgConfigMainTest
+{
+protected:
+    void SetUp() override
+    {
+        DlgConfigMainTest::SetUp();
+        for (int index : {CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame, CDlgConfigMain::PageMotion})
+            fakes.setup[index] = [](FakePage& p) { p.preview = true; };
+        fakes.setup[CDlgConfigMain::PageMotion] = [](FakePage& p) { p.preview = p.motion = true; };
+        GetConfigApp().m_HwInfo.motionParam = 7;
+        Open();
+        dialog->show();
+    }
+
+    void Send(uintptr_t wParam, uint32_t camera, uint32_t width, uint32_t height)
+    {
+        pixels = QByteArray(int(width * height * 2), '\x80');
+        // The first pixel pair: black then white.
+        if (pixels.size() >= 4)
+            pixels.replace(0, 4, QByteArray("\x10\x80\xeb\x80", 4));
+        tagFrameInfo frame;
+        frame.camera = camera;
+        frame.width = width;
+        frame.height = height;
+        frame.pixels = reinterpret_cast<const uint8_t*>(pixels.constData());
+        HostMessageEvent event(WM_FRAME_TO_CONFIG, wParam, reinterpret_cast<intptr_t>(&frame), &host);
+        QCoreApplication::sendEvent(dialog.get(), &event);
+    }
+
+    FakePage& PageAt(int index) { return *fakes.created[index]; }
+    QByteArray pixels;
+};
+
+TEST_F(FrameRoutingTest, TheVisiblePageOfTheFramesCameraTakesItConverted)
+{
+    PageAt(CDlgConfigMain::PageCamera).selectedCamera = 3;
+    Send(1, 2, 2, 1);       // another camera
+    Send(1, 3, 2, 1);
+    Send(1, 3, 706, 480);   // wider than the picture buffer: dropped
+    Send(1, 3, 704, 578);
+    Send(7, 3, 2, 1);       // not a frame command
+    const auto& frames = PageAt(CDlgConfigMain::PageCamera).frames;
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].camera, 3);
+    EXPECT_EQ(frames[0].rgb, QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+}
+
+TEST_F(FrameRoutingTest, HiddenPagesGetNothingAndTheMotionPageMeasuresFirst)
+{
+    dialog->ShowPage(CDlgConfigMain::PageMotion);
+    FakePage& camera = PageAt(CDlgConfigMain::PageCamera);
+    FakePage& motion = PageAt(CDlgConfigMain::PageMotion);
+    camera.selectedCamera = 1;
+    motion.selectedCamera = 1;
+    Send(1, 1, 704, 576);
+    Send(2, 1, 704, 576);   // measurement only, with the board's own parameter
+    Send(2, 0, 704, 576);   // another camera
+    EXPECT_TRUE(camera.frames.isEmpty());
+    EXPECT_EQ(motion.steps, (QStringList{"analyse", "put", "analyse"}));
+    EXPECT_EQ(motion.analysed, (QList<int>{2, 7}));
+    ASSERT_EQ(motion.frames.size(), 1);
+    EXPECT_EQ(motion.frames[0].width, 704);
+    EXPECT_EQ(motion.frames[0].height, 576);
+}
+
+TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)
+{
+    dialog->ShowPage(CDlgConfigMain::PageFrame);
+    FakePage& frame = PageAt(CDlgConfigMain::PageFrame);
+    EXPECT_EQ(frame.selectedCamera, GetConfigApp().m_nCurCamera);
+    frame.selectedCamera = 5;
+    Send(1, 5, 352, 240);
+    ASSERT_EQ(frame.frames.size(), 1);
+    // Bottom-up: the first source row lands in the last destination row.
+    const QByteArray& rgb = frame.frames[0].rgb;
+    EXPECT_EQ(rgb.mid((239 * 352) * 3, 6), QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+}
+
+} // namespace

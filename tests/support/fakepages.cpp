@@ -13,6 +13,18 @@ void FakePage::SavePendingFiles()
     pending = 0;
 }
 
+void FakePage::PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height)
+{
+    steps << QStringLiteral("put");
+    frames.append({camera, width, height, QByteArray(reinterpret_cast<const char*>(rgb), width * height * 3)});
+}
+
+void FakePage::AnalyseFrame(const uint8_t*, int, int, int param)
+{
+    steps << QStringLiteral("analyse");
+    analysed << param;
+}
+
 CDlgConfigMain::PageFactories FakePageSet::Factories(std::initializer_list<int> indexes)
 {
     CDlgConfigMain::PageFactories factories;

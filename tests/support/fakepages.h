@@ -3,7 +3,9 @@
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/setuppage.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 
@@ -17,11 +19,16 @@ public:
     int pending = 0;
     bool newSound = false;
     bool preview = false;
+    bool motion = false;
 
     int stores = 0;
     int savedFiles = 0;
     int selectedCamera = -1;
     QList<bool> previewShown;
+    struct Frame { int camera; int width; int height; QByteArray rgb; };
+    QList<Frame> frames;
+    QList<int> analysed;  // the last argument of each AnalyseFrame
+    QStringList steps;    // "analyse", "put" in call order
 
     void StoreSettings(bool withFiles) override;
     bool HasNewSoundFile() const override { return newSound; }
@@ -31,6 +38,9 @@ public:
     void ShowPreview(bool show) override { previewShown << show; }
     void SelectCamera(int camera) override { selectedCamera = camera; }
     int SelectedCamera() const override { return selectedCamera; }
+    void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;
+    bool TakesMotionFrames() const override { return motion; }
+    void AnalyseFrame(const uint8_t* yuv422, int width, int height, int param) override;
 };
 
 // Factories for fake pages at the given indexes; created pages are reported
