@@ -7,6 +7,11 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 
 namespace {
@@ -257,6 +262,38 @@ TEST(SmtpOpenTest, SilentOrBrokenServerFailsInTime)
         EXPECT_EQ(client->LastErrorText(), c.error);
         EXPECT_FALSE(client->IsConnected());
     }
+}
+
+TEST(SmtpOpenTest, ConnectTimesOut)
+{
+    // A listener whose accept queue is full drops further connection requests
+    // unanswered, like a server behind a silent firewall.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int fillers[2];
+    for (int& filler : fillers) {
+        filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+
+    CSMTP client(QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)), 25);
+    client.SetTimeout(300ms);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client.OpenConnection());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(client.LastErrorText(), QStringLiteral("Timed out connecting to SMTP server"));
+    EXPECT_FALSE(client.IsConnected());
+
+    for (int filler : fillers)
+        ::close(filler);
+    ::close(listener);
 }
 
 TEST(SmtpCloseTest, QuitReply)
