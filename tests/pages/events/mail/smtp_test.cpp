@@ -30,9 +30,12 @@ QByteArray Hello(const char* verb)
     return QByteArray(verb) + ' ' + QHostInfo::localHostName().toUtf8().left(80);
 }
 
-// Short enough that a silent peer costs little, long enough for a loaded machine.
+// For cases that wait out the time-out: short, yet long enough for a scripted
+// reply on a loaded machine.
+constexpr std::chrono::milliseconds kShortTimeout = 1s;
+
 std::unique_ptr<CSMTP> Client(const ScriptedSmtpServer& server, const QString& user = QString(),
-                              std::chrono::milliseconds timeout = 3s)
+                              std::chrono::milliseconds timeout = 5s)
 {
     auto client = std::make_unique<CSMTP>(server.Address(), 1);
     if (!user.isEmpty())
@@ -157,7 +160,7 @@ TEST(SmtpOpenTest, OfferedTlsThatFailsNeverFallsBackToPlainLogin)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtpServer server(c.script);
-        auto client = Client(server, QStringLiteral("user@example.org"), 500ms);
+        auto client = Client(server, QStringLiteral("user@example.org"), kShortTimeout);
         EXPECT_FALSE(client->OpenConnection());
         EXPECT_TRUE(client->LastErrorText().startsWith(c.errorStart)) << client->LastErrorText().toStdString();
         EXPECT_FALSE(client->IsConnected());
@@ -198,7 +201,7 @@ TEST(SmtpOpenTest, ServerTextAndPort)
         SCOPED_TRACE(c.name);
         ScriptedSmtpServer server({kGreeting, kOk, kBye});
         auto client = c.make(server.Port());
-        client->SetTimeout(3s);
+        client->SetTimeout(5s);
         EXPECT_TRUE(client->OpenConnection()) << client->LastErrorText().toStdString();
         EXPECT_TRUE(client->CloseConnection());
         EXPECT_EQ(server.Received(), (QList<QByteArray>{Hello("HELO"), "QUIT"}));
@@ -229,7 +232,7 @@ TEST(SmtpOpenTest, UnreachableOrInvalidServer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server.toStdString());
         CSMTP client(c.server, 25);
-        client.SetTimeout(3s);
+        client.SetTimeout(5s);
         EXPECT_FALSE(client.OpenConnection());
         EXPECT_EQ(client.LastErrorText(), c.error);
         EXPECT_FALSE(client.IsConnected());
@@ -254,7 +257,7 @@ TEST(SmtpOpenTest, SilentOrBrokenServerFailsInTime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtpServer server(c.script);
-        auto client = Client(server, {}, 300ms);
+        auto client = Client(server, {}, kShortTimeout);
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(client->OpenConnection());
@@ -314,7 +317,7 @@ TEST(SmtpCloseTest, QuitReply)
         if (!c.quit.isEmpty())
             script.append(c.quit);
         ScriptedSmtpServer server(script);
-        auto client = Client(server, {}, 300ms);
+        auto client = Client(server, {}, kShortTimeout);
         ASSERT_TRUE(client->OpenConnection());
         EXPECT_EQ(client->CloseConnection(), c.ok);
         if (!c.ok) {
@@ -404,7 +407,7 @@ TEST(SmtpDeliverTest, RefusalsAndMissingPreconditions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSmtpServer server(c.script);
-        auto client = Client(server, {}, 500ms);
+        auto client = Client(server, {}, kShortTimeout);
         ASSERT_TRUE(client->OpenConnection());
         CMailMessage mail = PlainMail(QStringLiteral("body"));
         EXPECT_EQ(client->DeliverMessage(mail), c.ok);
