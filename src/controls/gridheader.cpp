@@ -34,17 +34,20 @@ QRect CGridHeader::CellsRect(int row1, int col1, int row2, int col2) const
     // Sections run along the header; levels (the fixed rows or columns) across it.
     const int first = horizontal ? col1 - model.GetFixedColumnCount() : row1 - model.GetFixedRowCount();
     const int last = horizontal ? col2 - model.GetFixedColumnCount() : row2 - model.GetFixedRowCount();
-    int start = -1;
-    int end = -1;
+    // Positions are negative for sections scrolled partly out to the left or top.
+    bool any = false;
+    int start = 0;
+    int end = 0;
     for (int s = std::max(first, 0); s <= last && s < count(); ++s) {
         if (isSectionHidden(s) || sectionSize(s) <= 0)
             continue;
         const int pos = sectionViewportPosition(s);
-        if (start < 0)
+        if (!any)
             start = pos;
+        any = true;
         end = pos + sectionSize(s);
     }
-    if (start < 0)
+    if (!any)
         return QRect();
     int across = 0;
     const int levelFirst = horizontal ? row1 : col1;

@@ -130,6 +130,7 @@ public:
     void SetCurrentCell(int row, int col);
     // Opens the editor of a body cell as F2 would; false when the cell has none.
     bool EditCell(int row, int col);
+    bool IsEditing() const { return state() == EditingState; }
 
     // Typing goes to the current cell; it never jumps to another.
     void keyboardSearch(const QString&) override {}

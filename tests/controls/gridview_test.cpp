@@ -1,0 +1,708 @@
+#include "controls/gridview.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Cells = std::vector<CGridCellId>;
+
+// One heading row and one heading column; five body rows; body columns:
+// 1 editable text, 2 plain text, 3 list, 4 check box, 5 slider, 6 arrow.
+enum Column { kEditable = 1, kPlain, kList, kCheck, kSlider, kArrow, kColumns };
+constexpr int kRows = 6;
+
+class GridViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        grid = std::make_unique<CGridView>();
+        grid->resize(640, 240);
+        grid->SetRowCount(kRows);
+        grid->SetColumnCount(kColumns);
+        grid->SetFixedRowCount(1);
+        grid->SetFixedColumnCount(1);
+        for (int c = 0; c < kColumns; ++c) {
+            grid->SetColumnWidth(c, 90);
+            grid->SetItemText(0, c, QString("H%1").arg(c));
+        }
+        for (int r = 1; r < kRows; ++r) {
+            grid->SetItemText(r, 0, QString::number(r));
+            grid->SetItemData(r, kEditable, kGridEditableParam);
+            grid->SetItemText(r, kEditable, "old");
+            grid->SetItemText(r, kPlain, "plain");
+            grid->SetCellType(r, kList, GridCellType::List, "NO\nNC\n");
+            grid->SetItemText(r, kList, "NO");
+            grid->SetCellType(r, kCheck, GridCellType::Check);
+            grid->SetItemFormat(r, kCheck, Qt::AlignCenter);
+            grid->SetItemText(r, kCheck, "0");
+            grid->SetCellType(r, kSlider, GridCellType::Slider);
+            grid->SetCellRange(r, kSlider, 0, 30);
+            grid->SetItemText(r, kSlider, "10");
+            grid->SetCellType(r, kArrow, GridCellType::Arrow);
+            grid->SetCellRange(r, kArrow, 0, 10);
+            grid->SetItemText(r, kArrow, "5");
+        }
+        grid->show();
+        grid->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+        grid->setFocus();
+        changed = std::make_unique<QSignalSpy>(grid.get(), &CGridView::cellChanged);
+    }
+
+    void TearDown() override
+    {
+        changed.reset();
+        grid.reset();
+        Settle();
+    }
+
+    // Lets queued commits and editor deletions happen.
+    static void Settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    QRect CellRect(int row, int col) const { return grid->visualRect(grid->GridModel().IndexOf(row, col)); }
+    QPoint CellCentre(int row, int col) const { return CellRect(row, col).center(); }
+
+    void Click(int row, int col, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, CellCentre(row, col));
+    }
+
+    bool Editing() const { return grid->IsEditing(); }
+
+    // The open editor: the visible child of the viewport.
+    QWidget* EditorWidget() const
+    {
+        for (QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    template <typename T>
+    T* Editor() const
+    {
+        return qobject_cast<T*>(EditorWidget());
+    }
+
+    void CloseEditor()
+    {
+        for (int i = 0; i < 3 && Editing(); ++i) {
+            QWidget* target = QApplication::activePopupWidget();
+            if (!target)
+                target = EditorWidget();
+            if (!target)
+                break;
+            QTest::keyClick(target, Qt::Key_Escape);
+            Settle();
+        }
+        Settle();
+    }
+
+    // What a double-click delivers: a click, then the double-click and its release.
+    void DoubleClick(const QPoint& pos)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
+    }
+
+    void ExpectChanges(std::initializer_list<CGridCellId> cells, const char* what)
+    {
+        ASSERT_EQ(changed->count(), int(cells.size())) << what;
+        int i = 0;
+        for (const CGridCellId& cell : cells) {
+            EXPECT_EQ(changed->at(i).at(0).toInt(), cell.row) << what;
+            EXPECT_EQ(changed->at(i).at(1).toInt(), cell.col) << what;
+            ++i;
+        }
+        changed->clear();
+    }
+
+    std::unique_ptr<CGridView> grid;
+    std::unique_ptr<QSignalSpy> changed;
+};
+
+enum class Trigger { DoubleClick, F2, Letter, Digit, Space };
+
+TEST_F(GridViewTest, EditorOpensOnlyWhereTheCellKindAllowsIt)
+{
+    struct Case { int col; Trigger trigger; bool opens; const char* what; };
+    const Case cases[] = {
+        {kEditable, Trigger::DoubleClick, true, "editable text, double-click"},
+        {kEditable, Trigger::F2, true, "editable text, F2"},
+        {kEditable, Trigger::Letter, true, "editable text, typed letter"},
+        {kPlain, Trigger::DoubleClick, false, "plain text, double-click"},
+        {kPlain, Trigger::F2, false, "plain text, F2"},
+        {kPlain, Trigger::Letter, false, "plain text, typed letter"},
+        {kList, Trigger::F2, true, "list, F2"},
+        {kList, Trigger::Space, true, "list, Space"},
+        {kList, Trigger::Letter, false, "list, typed letter"},
+        {kCheck, Trigger::F2, false, "check box, F2"},
+        {kCheck, Trigger::DoubleClick, false, "check box, double-click"},
+        {kSlider, Trigger::F2, true, "slider, F2"},
+        {kSlider, Trigger::DoubleClick, false, "slider, double-click"},
+        {kSlider, Trigger::Digit, false, "slider, typed digit"},
+        {kArrow, Trigger::F2, true, "arrow, F2"},
+        {kArrow, Trigger::Digit, true, "arrow, typed digit"},
+        {kArrow, Trigger::Letter, false, "arrow, typed letter"},
+    };
+    for (const Case& c : cases) {
+        grid->SetCurrentCell(2, c.col);
+        switch (c.trigger) {
+        case Trigger::DoubleClick:
+            DoubleClick(CellCentre(2, c.col));
+            break;
+        case Trigger::F2:
+            QTest::keyClick(grid.get(), Qt::Key_F2);
+            break;
+        case Trigger::Letter:
+            QTest::keyClick(grid.get(), Qt::Key_N);
+            break;
+        case Trigger::Digit:
+            QTest::keyClick(grid.get(), Qt::Key_7);
+            break;
+        case Trigger::Space:
+            QTest::keyClick(grid.get(), Qt::Key_Space);
+            break;
+        }
+        EXPECT_EQ(Editing(), c.opens) << c.what;
+        CloseEditor();
+    }
+    EXPECT_EQ(grid->GetItemText(2, kEditable), "old");
+}
+
+TEST_F(GridViewTest, TypedCharacterStartsTheEditAndEnterCommits)
+{
+    std::vector<bool> editingWhenTyped;
+    QObject::connect(grid.get(), &CGridView::characterTyped, grid.get(),
+            [&](int, int, QChar) { editingWhenTyped.push_back(Editing()); });
+    QSignalSpy typed(grid.get(), &CGridView::characterTyped);
+
+    grid->SetCurrentCell(2, kEditable);
+    QTest::keyClick(grid.get(), 'X');
+    ASSERT_TRUE(Editing());
+    auto* line = Editor<QLineEdit>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "X") << "the typed character replaces the text";
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_EQ(typed.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(typed.at(0).at(1).toInt(), int(kEditable));
+    EXPECT_EQ(typed.at(0).at(2).value<QChar>(), QChar('X'));
+    EXPECT_EQ(editingWhenTyped, std::vector<bool>{false}) << "the page hears of the key before editing starts";
+
+    QTest::keyClicks(line, "yz");
+    EXPECT_EQ(changed->count(), 0) << "nothing is reported before the commit";
+    QTest::keyClick(line, Qt::Key_Return);
+    Settle();
+    EXPECT_FALSE(Editing());
+    EXPECT_EQ(grid->GetItemText(2, kEditable), "Xyz");
+    ExpectChanges({{2, kEditable}}, "Enter commits");
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{3, kEditable})) << "Enter moves down";
+}
+
+TEST_F(GridViewTest, EscapeCancelsTheEdit)
+{
+    grid->SetCurrentCell(2, kEditable);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto* line = Editor<QLineEdit>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "old");
+    QTest::keyClicks(line, "new");
+    QTest::keyClick(line, Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(Editing());
+    EXPECT_EQ(grid->GetItemText(2, kEditable), "old");
+    EXPECT_EQ(changed->count(), 0);
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{2, kEditable}));
+}
+
+TEST_F(GridViewTest, CommitWithoutChangeIsNotReported)
+{
+    grid->SetCurrentCell(2, kEditable);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(Editor<QLineEdit>(), nullptr);
+    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(changed->count(), 0);
+}
+
+TEST_F(GridViewTest, TabCommitsAndMovesOnWithoutOpeningAList)
+{
+    grid->SetCurrentCell(2, kEditable);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QTest::keyClicks(Editor<QLineEdit>(), "tabbed");
+    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(2, kEditable), "tabbed");
+    ExpectChanges({{2, kEditable}}, "Tab commits");
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{2, kPlain}));
+    EXPECT_FALSE(Editing()) << "plain text cannot be edited";
+
+    // From one editable text to the next the edit goes on; into a list it only moves.
+    grid->SetItemData(3, kPlain, kGridEditableParam);
+    grid->SetCurrentCell(3, kEditable);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{3, kPlain}));
+    ASSERT_TRUE(Editing());
+    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{3, kList}));
+    EXPECT_FALSE(Editing());
+    EXPECT_EQ(changed->count(), 0) << "nothing was changed on the way";
+}
+
+TEST_F(GridViewTest, DoubleClickIsReportedOnEveryBodyCell)
+{
+    QSignalSpy doubled(grid.get(), &CGridView::cellDoubleClicked);
+    DoubleClick(CellCentre(3, kPlain));
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(doubled.at(0).at(1).toInt(), int(kPlain));
+    EXPECT_FALSE(Editing());
+
+    DoubleClick(CellCentre(4, kEditable));
+    EXPECT_EQ(doubled.count(), 2);
+    EXPECT_TRUE(Editing());
+    auto* line = Editor<QLineEdit>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "old");
+}
+
+TEST_F(GridViewTest, DeleteEmptiesOnlyEditableText)
+{
+    grid->SetCurrentCell(2, kPlain);
+    QTest::keyClick(grid.get(), Qt::Key_Delete);
+    EXPECT_EQ(grid->GetItemText(2, kPlain), "plain");
+    EXPECT_EQ(changed->count(), 0);
+
+    grid->SetCurrentCell(2, kEditable);
+    QTest::keyClick(grid.get(), Qt::Key_Delete);
+    EXPECT_EQ(grid->GetItemText(2, kEditable), "");
+    ExpectChanges({{2, kEditable}}, "Delete");
+}
+
+TEST_F(GridViewTest, ListOpensOnAClickAndPickingCommits)
+{
+    Click(3, kList);
+    Settle();
+    ASSERT_TRUE(Editing());
+    auto* list = Editor<QComboBox>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->itemText(0), "NO");
+    EXPECT_EQ(list->itemText(1), "NC");
+    EXPECT_EQ(list->currentIndex(), 0);
+    ASSERT_TRUE(list->view()->isVisible()) << "the list drops down at once";
+
+    QTest::keyClick(list->view(), Qt::Key_Down);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    Settle();
+    EXPECT_FALSE(Editing());
+    EXPECT_EQ(grid->GetItemText(3, kList), "NC");
+    ExpectChanges({{3, kList}}, "a different entry");
+
+    // Picking the entry the cell already shows changes nothing.
+    grid->SetCurrentCell(3, kList);
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    Settle();
+    list = Editor<QComboBox>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), "NC");
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(3, kList), "NC");
+    EXPECT_EQ(changed->count(), 0);
+}
+
+TEST_F(GridViewTest, ListTextOutsideTheChoicesStaysUntilPicked)
+{
+    grid->SetItemText(2, kList, "??");
+    Click(2, kList);
+    Settle();
+    auto* list = Editor<QComboBox>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), -1);
+    CloseEditor();
+    EXPECT_EQ(grid->GetItemText(2, kList), "??");
+    EXPECT_EQ(changed->count(), 0);
+}
+
+TEST_F(GridViewTest, CheckBoxTogglesByClickAndSpace)
+{
+    struct Step { const char* what; std::function<void()> act; const char* text; bool reported; };
+    const Step steps[] = {
+        {"click ticks", [&] { Click(2, kCheck); }, "1", true},
+        {"click again clears", [&] { Click(2, kCheck); }, "0", true},
+        {"Space ticks", [&] { QTest::keyClick(grid.get(), Qt::Key_Space); }, "1", true},
+        {"Ctrl+click only selects", [&] { Click(2, kCheck, Qt::ControlModifier); }, "1", false},
+        {"a click beside the box", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                                           CellRect(2, kCheck).topLeft() + QPoint(3, 3)); },
+         "1", false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(grid->GetItemText(2, kCheck), step.text) << step.what;
+        EXPECT_EQ(grid->GetCheck(2, kCheck), QString(step.text) == "1") << step.what;
+        if (step.reported)
+            ExpectChanges({{2, kCheck}}, step.what);
+        else
+            EXPECT_EQ(changed->count(), 0) << step.what;
+        changed->clear();
+    }
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{2, kCheck})) << "a click on the box also makes it current";
+}
+
+TEST_F(GridViewTest, SliderFollowsTheDragAndReportsOnRelease)
+{
+    const QRect cell = CellRect(2, kSlider);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    EXPECT_EQ(grid->GetItemValue(2, kSlider), 0);
+    QTest::mouseMove(grid->viewport(), QPoint(cell.center().x(), cell.center().y()));
+    const int middle = grid->GetItemValue(2, kSlider);
+    EXPECT_GT(middle, 5);
+    EXPECT_LT(middle, 25);
+    QTest::mouseMove(grid->viewport(), QPoint(cell.right() + 40, cell.center().y()));
+    EXPECT_EQ(grid->GetItemValue(2, kSlider), 30) << "past the end is the maximum";
+    EXPECT_EQ(changed->count(), 0) << "nothing is reported while the button is down";
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() + 40, cell.center().y()));
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "30");
+    ExpectChanges({{2, kSlider}}, "release");
+    EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{2, kSlider}})) << "the drag does not select";
+
+    // Let go where it started: no change.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 1, cell.center().y()));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 1, cell.center().y()));
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "30");
+    EXPECT_EQ(changed->count(), 0);
+
+    // Keys step it.
+    QTest::keyClick(grid.get(), Qt::Key_Minus);
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "29");
+    ExpectChanges({{2, kSlider}}, "minus key");
+    QTest::keyClick(grid.get(), Qt::Key_Plus);
+    QTest::keyClick(grid.get(), Qt::Key_Plus);
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "30");
+    ExpectChanges({{2, kSlider}}, "plus key, once: the second is past the maximum");
+}
+
+TEST_F(GridViewTest, SliderEditorByKeyboard)
+{
+    grid->SetCurrentCell(2, kSlider);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto* slider = Editor<QAbstractSlider>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 10);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "12");
+    ExpectChanges({{2, kSlider}}, "slider editor");
+}
+
+TEST_F(GridViewTest, ArrowCellStepsWithinItsRange)
+{
+    const QRect cell = CellRect(2, kArrow);
+    const QPoint up(cell.right() - 4, cell.top() + 3);
+    const QPoint down(cell.right() - 4, cell.bottom() - 3);
+    struct Step { QPoint where; const char* text; bool reported; };
+    const Step steps[] = {
+        {up, "6", true}, {up, "7", true}, {down, "6", true},
+        {cell.center(), "6", false},  // the number itself is no arrow
+    };
+    for (const Step& step : steps) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, step.where);
+        EXPECT_EQ(grid->GetItemText(2, kArrow), step.text);
+        EXPECT_EQ(changed->count(), step.reported ? 1 : 0) << step.text;
+        changed->clear();
+    }
+    grid->SetItemText(2, kArrow, "10");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, up);
+    EXPECT_EQ(grid->GetItemText(2, kArrow), "10");
+    EXPECT_EQ(changed->count(), 0) << "nothing past the maximum";
+
+    // A typed number replaces the value.
+    grid->SetCurrentCell(2, kArrow);
+    QTest::keyClick(grid.get(), Qt::Key_3);
+    auto* spin = Editor<QSpinBox>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->text(), "3");
+    QTest::keyClick(spin, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(grid->GetItemText(2, kArrow), "3");
+    ExpectChanges({{2, kArrow}}, "typed number");
+}
+
+TEST_F(GridViewTest, ProgramChangesAreNotReported)
+{
+    grid->SetItemText(2, kEditable, "by program");
+    grid->SetCheck(2, kCheck, true);
+    grid->SetItemText(2, kList, "NC");
+    EXPECT_EQ(changed->count(), 0);
+    EXPECT_TRUE(grid->GetCheck(2, kCheck));
+    EXPECT_EQ(grid->GetItemText(2, kCheck), "1");
+}
+
+TEST_F(GridViewTest, LeftPressIsReportedWithItsCell)
+{
+    QSignalSpy pressed(grid.get(), &CGridView::cellPressed);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, CellCentre(4, kPlain));
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, CellCentre(4, kPlain));
+    EXPECT_EQ(pressed.count(), 0);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCentre(4, kPlain));
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), 4);
+    EXPECT_EQ(pressed.at(0).at(1).toInt(), int(kPlain));
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{4, kPlain})) << "the cell is current when the page hears of it";
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCentre(4, kPlain));
+}
+
+TEST_F(GridViewTest, KeysMoveLikeASpreadsheet)
+{
+    grid->SetColumnWidth(kList, 0);  // hidden columns are stepped over
+    struct Step { int key; Qt::KeyboardModifiers mods; CGridCellId to; };
+    const Step steps[] = {
+        {Qt::Key_Right, {}, {1, kPlain}},
+        {Qt::Key_Right, {}, {1, kCheck}},
+        {Qt::Key_Down, {}, {2, kCheck}},
+        {Qt::Key_Return, {}, {3, kCheck}},
+        {Qt::Key_Left, {}, {3, kPlain}},
+        {Qt::Key_Tab, {}, {3, kCheck}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {3, kPlain}},
+        {Qt::Key_Home, {}, {3, kEditable}},
+        {Qt::Key_End, {}, {3, kArrow}},
+        {Qt::Key_Up, {}, {2, kArrow}},
+        {Qt::Key_Right, {}, {2, kArrow}},  // stays at the edge
+    };
+    grid->SetCurrentCell(1, kEditable);
+    for (const Step& step : steps) {
+        QTest::keyClick(grid.get(), Qt::Key(step.key), step.mods);
+        EXPECT_EQ(grid->GetCurrentCell(), step.to) << step.key;
+    }
+    EXPECT_EQ(changed->count(), 0);
+}
+
+// Selection with multi-selection on: each case starts from no selection.
+TEST_F(GridViewTest, SelectionBlocksFromClicks)
+{
+    grid->SetMultiSelection(true);
+    QHeaderView* top = grid->horizontalHeader();
+    QHeaderView* side = grid->verticalHeader();
+    auto* corner = grid->findChild<QAbstractButton*>();
+    ASSERT_NE(corner, nullptr);
+    const auto heading = [&](int col, Qt::KeyboardModifiers mods = {}) {
+        const int s = col - 1;
+        QTest::mouseClick(top->viewport(), Qt::LeftButton, mods,
+                          QPoint(top->sectionViewportPosition(s) + top->sectionSize(s) / 2, top->height() / 2));
+    };
+    const auto rowHeading = [&](int row, Qt::KeyboardModifiers mods = {}) {
+        const int s = row - 1;
+        QTest::mouseClick(side->viewport(), Qt::LeftButton, mods,
+                          QPoint(side->width() / 2, side->sectionViewportPosition(s) + side->sectionSize(s) / 2));
+    };
+    const auto column = [](int col) {
+        Cells cells;
+        for (int r = 1; r < kRows; ++r)
+            cells.push_back({r, col});
+        return cells;
+    };
+    const auto block = [](int r1, int c1, int r2, int c2) {
+        Cells cells;
+        for (int r = r1; r <= r2; ++r)
+            for (int c = c1; c <= c2; ++c)
+                cells.push_back({r, c});
+        return cells;
+    };
+    Cells twoColumns;
+    for (int r = 1; r < kRows; ++r) {
+        twoColumns.push_back({r, kPlain});
+        twoColumns.push_back({r, kCheck});
+    }
+
+    struct Case { const char* what; std::function<void()> act; Cells expected; };
+    const Case cases[] = {
+        {"body cell", [&] { Click(3, kPlain); }, {{3, kPlain}}},
+        {"column heading", [&] { heading(kList); }, column(kList)},
+        {"row heading", [&] { rowHeading(2); }, block(2, 1, 2, kColumns - 1)},
+        {"corner", [&] { corner->click(); }, block(1, 1, kRows - 1, kColumns - 1)},
+        {"Ctrl adds a cell", [&] { Click(2, kPlain); Click(4, kArrow, Qt::ControlModifier); },
+         {{2, kPlain}, {4, kArrow}}},
+        {"Shift extends to a block", [&] { Click(2, kPlain); Click(3, kCheck, Qt::ShiftModifier); },
+         block(2, kPlain, 3, kCheck)},
+        {"Ctrl adds a column", [&] { heading(kPlain); heading(kCheck, Qt::ControlModifier); }, twoColumns},
+        {"a new click starts afresh", [&] { heading(kPlain); Click(5, kEditable); }, {{5, kEditable}}},
+    };
+    for (const Case& c : cases) {
+        grid->clearSelection();
+        c.act();
+        EXPECT_TRUE(grid->GetSelectedCells() == c.expected) << c.what;
+        for (const CGridCellId& cell : c.expected)
+            EXPECT_TRUE(grid->IsCellSelected(cell.row, cell.col)) << c.what;
+    }
+    EXPECT_FALSE(grid->IsCellSelected(0, 1)) << "headings are never selected";
+}
+
+TEST_F(GridViewTest, HeadingClicksAreReported)
+{
+    QSignalSpy rowClicks(grid.get(), &CGridView::fixedRowClicked);
+    QSignalSpy columnClicks(grid.get(), &CGridView::fixedColumnClicked);
+    QSignalSpy cornerClicks(grid.get(), &CGridView::cornerClicked);
+    QSignalSpy selection(grid.get(), &CGridView::selectionBlocksChanged);
+    grid->SetMultiSelection(true);
+
+    QHeaderView* top = grid->horizontalHeader();
+    QTest::mouseClick(top->viewport(), Qt::LeftButton, {},
+                      QPoint(top->sectionViewportPosition(3) + 5, top->height() / 2));
+    ASSERT_EQ(rowClicks.count(), 1);
+    EXPECT_EQ(rowClicks.at(0).at(0).toInt(), 4) << "grid column of section 3";
+
+    QHeaderView* side = grid->verticalHeader();
+    QTest::mouseClick(side->viewport(), Qt::LeftButton, {},
+                      QPoint(side->width() / 2, side->sectionViewportPosition(1) + 5));
+    ASSERT_EQ(columnClicks.count(), 1);
+    EXPECT_EQ(columnClicks.at(0).at(0).toInt(), 2) << "grid row of section 1";
+
+    grid->findChild<QAbstractButton*>()->click();
+    EXPECT_EQ(cornerClicks.count(), 1);
+    EXPECT_GE(selection.count(), 3);
+}
+
+TEST_F(GridViewTest, SingleSelectionKeepsOneCell)
+{
+    ASSERT_FALSE(grid->GetMultiSelection());
+    Click(2, kPlain);
+    Click(4, kArrow, Qt::ControlModifier);
+    EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{4, kArrow}}));
+
+    grid->SetRowSelection(true);
+    Click(3, kPlain);
+    Cells row;
+    for (int c = 1; c < kColumns; ++c)
+        row.push_back({3, c});
+    EXPECT_TRUE(grid->GetSelectedCells() == row);
+    EXPECT_EQ(grid->GetCurrentCell().row, 3);
+}
+
+TEST_F(GridViewTest, SelectCellsKeepsToTheBody)
+{
+    grid->SetMultiSelection(true);
+    grid->SelectCells(0, 0, 2, 2);
+    EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{1, 1}, {1, 2}, {2, 1}, {2, 2}}));
+    grid->SelectCells(5, 6, 9, 9, true);
+    EXPECT_EQ(grid->GetSelectedCells().size(), 5u);
+    EXPECT_TRUE(grid->IsCellSelected(5, 6));
+    grid->SelectCells(0, 0, 0, 6);
+    EXPECT_TRUE(grid->GetSelectedCells().empty()) << "only headings: nothing";
+}
+
+// A grid that keeps two cells in step, as a page's own grid does.
+class PairedGrid : public CGridView
+{
+public:
+    std::vector<QString> seenBySignal;
+
+protected:
+    void OnSetup() override
+    {
+        SetRowCount(3);
+        SetColumnCount(3);
+        SetFixedRowCount(1);
+        SetFixedColumnCount(1);
+        for (int r = 1; r < 3; ++r) {
+            SetCellType(r, 1, GridCellType::List, "0\n10\n20\n");
+            SetItemText(r, 1, "0");
+            SetItemText(r, 2, "0");
+        }
+    }
+    void OnCellChanged(int row, int col) override
+    {
+        if (col == 1)
+            SetItemText(row, 2, GetItemText(row, 1));
+        CGridView::OnCellChanged(row, col);
+    }
+};
+
+TEST(GridViewDerived, ReactsBeforeThePageHearsAndSetupStartsAfresh)
+{
+    PairedGrid grid;
+    grid.resize(300, 150);
+    grid.Setup();
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    std::vector<QString> seen;
+    QObject::connect(&grid, &CGridView::cellChanged, &grid,
+                     [&](int row, int) { seen.push_back(grid.GetItemText(row, 2)); });
+
+    ASSERT_TRUE(grid.GridModel().setData(grid.GridModel().IndexOf(2, 1), "20", Qt::EditRole));
+    EXPECT_EQ(seen, std::vector<QString>{"20"});
+
+    grid.SetItemText(1, 2, "stale");
+    grid.SetItemFgColour(1, 2, Qt::red);
+    ASSERT_TRUE(grid.MergeCells(0, 1, 0, 2));
+    grid.Setup();
+    EXPECT_EQ(grid.GetRowCount(), 3);
+    EXPECT_EQ(grid.GetItemText(1, 2), "0");
+    EXPECT_FALSE(grid.GetItemFgColour(1, 2).isValid());
+    EXPECT_EQ(grid.GridModel().MergeAt(0, 1), QRect(1, 0, 1, 1));
+}
+
+TEST(GridViewLayout, SizesInGridNumbering)
+{
+    CGridView grid;
+    grid.resize(400, 200);
+    grid.SetRowCount(4);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.SetColumnWidth(0, 70);
+    grid.SetColumnWidth(1, 50);
+    grid.SetColumnWidth(2, 0);
+    grid.SetRowHeight(0, 30);
+    grid.SetRowHeight(2, 40);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    EXPECT_EQ(grid.verticalHeader()->width(), 70) << "the heading column is as wide as column 0";
+    EXPECT_EQ(grid.horizontalHeader()->height(), 30) << "the heading row is as high as row 0";
+    EXPECT_EQ(grid.columnWidth(0), 50);
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    EXPECT_EQ(grid.GetColumnWidth(2), 0);
+    EXPECT_EQ(grid.rowHeight(1), 40);
+    EXPECT_EQ(grid.GetClientWidth(), grid.width() - 2 * grid.frameWidth());
+
+    // Growing keeps the sizes already given; a width brings a hidden column back.
+    grid.SetRowCount(8);
+    grid.SetColumnCount(6);
+    EXPECT_EQ(grid.columnWidth(0), 50);
+    EXPECT_EQ(grid.rowHeight(1), 40);
+    grid.SetColumnWidth(2, 25);
+    EXPECT_FALSE(grid.isColumnHidden(1));
+    EXPECT_EQ(grid.columnWidth(1), 25);
+
+    // No fixed rows: no heading row at all.
+    grid.SetFixedRowCount(0);
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+    EXPECT_EQ(grid.GridModel().rowCount(), 8);
+}
+
+} // namespace
