@@ -2,7 +2,6 @@
 
 #include <qdrawutil.h>
 #include <QEnterEvent>
-#include <QFileInfo>
 #include <QPainter>
 
 namespace {
