@@ -66,6 +66,16 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
         UpdateHeadings();
         emit selectionBlocksChanged();
     });
+    // The table view selects a whole row or column only when more than one
+    // cell may be selected; with one, a heading moves the current cell there.
+    connect(m_pColumnHeader, &QHeaderView::sectionPressed, this, [this](int section) {
+        if (selectionMode() == SingleSelection && selectionBehavior() == SelectItems)
+            setCurrentIndex(m_Model.index(std::max(currentIndex().row(), 0), section));
+    });
+    connect(m_pRowHeader, &QHeaderView::sectionPressed, this, [this](int section) {
+        if (selectionMode() == SingleSelection && selectionBehavior() == SelectItems)
+            setCurrentIndex(m_Model.index(section, std::max(currentIndex().column(), 0)));
+    });
     connect(m_pColumnHeader, &QHeaderView::sectionClicked, this,
             [this](int section) { emit fixedRowClicked(section + m_Model.GetFixedColumnCount()); });
     connect(m_pRowHeader, &QHeaderView::sectionClicked, this,

@@ -95,6 +95,39 @@ TEST(GridPaint, JoinedHeadingIsOneCellAcrossItsColumns)
     EXPECT_NE(QColor(body.pixel(joinedEdge, 5)), QColor(Qt::white));
 }
 
+// Two heading rows: a heading joined down both of them, others stacked.
+TEST(GridPaint, StackedHeadingRows)
+{
+    CGridView grid;
+    grid.resize(500, 200);
+    grid.SetRowCount(5);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(2);
+    grid.SetFixedColumnCount(1);
+    grid.SetRowHeight(0, 20);
+    grid.SetRowHeight(1, 30);
+    for (int c = 0; c < 4; ++c) {
+        grid.SetColumnWidth(c, 80);
+        grid.SetItemBkColour(0, c, kHeading);
+        grid.SetItemBkColour(1, c, kLastColumn);
+    }
+    ASSERT_TRUE(grid.MergeCells(0, 1, 1, 1));
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView* header = grid.horizontalHeader();
+    EXPECT_EQ(header->height(), 50);
+    const QImage image = header->grab().toImage();
+    const int joinedX = header->sectionViewportPosition(0) + 3;
+    const int stackedX = header->sectionViewportPosition(1) + 3;
+    EXPECT_EQ(QColor(image.pixel(joinedX, 19)), kHeading) << "no line across the joined heading";
+    EXPECT_EQ(QColor(image.pixel(joinedX, 30)), kHeading) << "the joined heading fills both rows";
+    EXPECT_NE(QColor(image.pixel(stackedX, 19)), kHeading) << "line between the stacked headings";
+    EXPECT_EQ(QColor(image.pixel(stackedX, 10)), kHeading);
+    EXPECT_EQ(QColor(image.pixel(stackedX, 35)), kLastColumn);
+    EXPECT_EQ(grid.GridModel().rowCount(), 3);
+}
+
 TEST(GridPaint, HeadingsStayInViewWhileTheBodyScrolls)
 {
     CGridView grid;

@@ -594,6 +594,16 @@ TEST_F(GridViewTest, SingleSelectionKeepsOneCell)
     Click(4, kArrow, Qt::ControlModifier);
     EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{4, kArrow}}));
 
+    // A heading moves the current cell into its column or row.
+    QHeaderView* top = grid->horizontalHeader();
+    QTest::mouseClick(top->viewport(), Qt::LeftButton, {},
+                      QPoint(top->sectionViewportPosition(kPlain - 1) + 5, top->height() / 2));
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{4, kPlain}));
+    QHeaderView* side = grid->verticalHeader();
+    QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, QPoint(5, side->sectionViewportPosition(0) + 5));
+    EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{1, kPlain}));
+    EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{1, kPlain}}));
+
     grid->SetRowSelection(true);
     Click(3, kPlain);
     Cells row;
@@ -601,6 +611,8 @@ TEST_F(GridViewTest, SingleSelectionKeepsOneCell)
         row.push_back({3, c});
     EXPECT_TRUE(grid->GetSelectedCells() == row);
     EXPECT_EQ(grid->GetCurrentCell().row, 3);
+    QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, QPoint(5, side->sectionViewportPosition(4) + 5));
+    EXPECT_EQ(grid->GetCurrentCell().row, 5) << "a row heading picks its row";
 }
 
 TEST_F(GridViewTest, SelectCellsKeepsToTheBody)
@@ -698,6 +710,13 @@ TEST(GridViewLayout, SizesInGridNumbering)
     grid.SetColumnWidth(2, 25);
     EXPECT_FALSE(grid.isColumnHidden(1));
     EXPECT_EQ(grid.columnWidth(1), 25);
+
+    // A joined body block is one cell of the view.
+    ASSERT_TRUE(grid.MergeCells(2, 3, 3, 4));
+    const QRect joined = grid.visualRect(grid.GridModel().IndexOf(2, 3));
+    // (less the grid line the view keeps out of a span)
+    EXPECT_NEAR(joined.width(), grid.columnWidth(2) + grid.columnWidth(3), 1);
+    EXPECT_NEAR(joined.height(), grid.rowHeight(1) + grid.rowHeight(2), 1);
 
     // No fixed rows: no heading row at all.
     grid.SetFixedRowCount(0);
