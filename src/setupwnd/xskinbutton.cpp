@@ -2,6 +2,7 @@
 
 #include <qdrawutil.h>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace {
@@ -85,8 +86,11 @@ void CxSkinButton::SetSkinInfo(const QString& imageSet, const QString& imageName
                                const QImage& mask)
 {
     std::array<QImage, 5> images = {normal, over, down, disabled, mask};
-    if (IsPlainName(imageSet) && IsPlainName(imageName)) {
-        const QString stem = m_strBaseDir + QStringLiteral("GUI/") + imageSet + u'/' + imageName + u'_';
+    const QString setDir = m_strBaseDir + QStringLiteral("GUI/") + imageSet;
+    // Most skins have no images of their own: one look at the folder spares
+    // five failed opens per button.
+    if (IsPlainName(imageSet) && IsPlainName(imageName) && QFileInfo(setDir).isDir()) {
+        const QString stem = setDir + u'/' + imageName + u'_';
         for (size_t i = 0; i < images.size(); ++i) {
             const QImage own(stem + QLatin1String(kStateFiles[i]) + QStringLiteral(".bmp"));
             if (!own.isNull())
