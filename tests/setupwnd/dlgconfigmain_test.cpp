@@ -28,6 +28,8 @@ protected:
         BaseFixture::SetUp();
         OpenDatabases();
         GetConfigApp().m_pDvrWnd = &host;
+        // What the registry holds when nothing was stored: no restart notice on apply.
+        GetConfigApp().m_HwInfo.videoStandard = 2;
     }
     void TearDown() override
     {
@@ -189,10 +191,9 @@ TEST_F(DlgConfigMainTest, ClosingWithoutChangesAsksNothing)
 
 TEST_F(DlgConfigMainTest, LocalApplyOfSettingsTellsTheHostTheMask)
 {
-    GetConfigApp().m_HwInfo.videoStandard = 2;
-    GetConfigApp().m_nDataHddMask = 0x30;
     StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
     CDlgConfigMain& dlg = Open();
+    GetConfigApp().m_nDataHddMask = 0x30;  // chosen on the disk page
     QTest::mouseClick(Button("applyButton"), Qt::LeftButton);
 
     const auto applied = host.Commands(kHost, 3);
@@ -225,8 +226,8 @@ TEST_F(DlgConfigMainTest, ChangedVideoStandardIsWrittenAndAnnouncedOnce)
 
 TEST_F(DlgConfigMainTest, ApplyWithNothingChangedShowsNothingButKeepsTheDiskMask)
 {
-    GetConfigApp().m_nDataHddMask = 0x8;
     Open();
+    GetConfigApp().m_nDataHddMask = 0x8;
     dialog->OnApply();
     EXPECT_TRUE(prompter->boxes.isEmpty());
     EXPECT_TRUE(host.Commands(kHost, 3).isEmpty());
