@@ -149,7 +149,8 @@ void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawText(textRect, int(opt.displayAlignment) | Qt::TextSingleLine, text);
     }
 
-    if (opt.state & QStyle::State_HasFocus) {
+    // With whole rows selected the row's tint already shows where the keyboard is.
+    if ((opt.state & QStyle::State_HasFocus) && m_pGrid->selectionBehavior() != QAbstractItemView::SelectRows) {
         QPen pen(opt.palette.color(QPalette::Highlight), 2);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);

@@ -65,7 +65,9 @@ void CGridHeader::paintEvent(QPaintEvent* event)
     const CGridModel& model = m_pGrid->GridModel();
     const bool horizontal = orientation() == Qt::Horizontal;
     const int levels = horizontal ? model.GetFixedRowCount() : model.GetFixedColumnCount();
-    QItemSelectionModel* selection = m_pGrid->selectionModel();
+    // Whole-row selection reaches every column; marking them all says nothing.
+    const bool rowsOnly = m_pGrid->selectionBehavior() == QAbstractItemView::SelectRows;
+    QItemSelectionModel* selection = horizontal && rowsOnly ? nullptr : m_pGrid->selectionModel();
 
     QPainter painter(viewport());
     std::vector<QRect> drawnMerges;
