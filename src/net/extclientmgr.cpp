@@ -1,0 +1,264 @@
+#include "net/extclientmgr.h"
+
+#include "net/knownrecorders.h"
+#include "net/remotefiletable.h"
+
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+using P = CRemoteProtocol;
+using Result = CClientLink::Pending::Result;
+
+// The status every reply starts with; Ok only for a reply of the expected type.
+uint32_t ReplyStatus(const Result& result, uint16_t expectedType, P::Reader& reader)
+{
+    uint32_t status = P::BadRequest;
+    if (!result.ok || !reader.U32(status))
+        return P::Failed;
+    if (status == P::Ok && result.reply.type != expectedType)
+        return P::BadRequest;
+    return status;
+}
+
+} // namespace
+
+CExtClientMgr::CExtClientMgr()
+{
+    m_Thread.setObjectName(QStringLiteral("recorder link"));
+    m_Thread.start();
+}
+
+CExtClientMgr::~CExtClientMgr()
+{
+    Disconnect();
+    SetOveralyCallback(nullptr, nullptr);
+    m_Thread.quit();
+    m_Thread.wait();
+}
+
+void CExtClientMgr::SetBaseDir(const QString& baseDir)
+{
+    QMutexLocker lock(&m_Lock);
+    m_strBaseDir = baseDir;
+}
+
+void CExtClientMgr::SetFailure(CClientLink::Failure failure, const QString& why)
+{
+    QMutexLocker lock(&m_Lock);
+    m_eFailure = failure;
+    m_strError = why;
+}
+
+CClientLink::Failure CExtClientMgr::LastFailure() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_eFailure;
+}
+
+QString CExtClientMgr::LastError() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_strError;
+}
+
+bool CExtClientMgr::Wait(const CClientLink::PendingPtr& pending, int timeoutMs)
+{
+    if (pending->IsDone())
+        return true;
+    QEventLoop loop;
+    pending->SetWaker([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    // The host's windows keep painting; the operator's clicks wait.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    pending->SetWaker(nullptr);
+    return pending->IsDone();
+}
+
+int CExtClientMgr::Connect(const _CONNECTINFO& record)
+{
+    const CRemoteConnectInfo info = CRemoteConnectInfo::FromRecord(record);
+    if (info.address.isEmpty()) {
+        SetFailure(CClientLink::NoAddress, QStringLiteral("No recorder address was given."));
+        return 0;
+    }
+    auto pending = std::make_shared<CClientLink::Pending>();
+    CClientLink* link;
+    {
+        QMutexLocker lock(&m_Lock);
+        if (m_pLink)
+            return 0;
+        link = new CClientLink([this](const CRemoteProtocol::Message& frame) { OnFrame(frame); });
+        link->moveToThread(&m_Thread);
+        QObject::connect(&m_Thread, &QThread::finished, link, &QObject::deleteLater);
+        m_pLink = link;
+        m_nRequestTimeoutMs = info.requestTimeoutMs;
+        m_eFailure = CClientLink::NoFailure;
+        m_strError.clear();
+        const QString pinFile = m_strBaseDir + QLatin1String(CKnownRecorders::kFileName);
+        QMetaObject::invokeMethod(link, [link, info, pinFile, pending] { link->Open(info, pinFile, pending); },
+                                  Qt::QueuedConnection);
+    }
+    // The link keeps its own time; the margin only guards against a link that never answers.
+    Wait(pending, info.connectTimeoutMs + 2000);
+    Result result = pending->IsDone() ? pending->Take() : Result{false, CClientLink::Timeout, QStringLiteral("no answer"), {}};
+    if (result.ok)
+        return 1;
+    SetFailure(result.failure, result.error);
+    QMutexLocker lock(&m_Lock);
+    if (m_pLink == link) {
+        m_pLink = nullptr;
+        QMetaObject::invokeMethod(link, [link] { link->Close(QString()); link->deleteLater(); }, Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+void CExtClientMgr::Disconnect()
+{
+    QMutexLocker lock(&m_Lock);
+    if (!m_pLink)
+        return;
+    CClientLink* link = std::exchange(m_pLink, nullptr);
+    QMetaObject::invokeMethod(link, [link] {
+        link->Close(QStringLiteral("disconnected"));
+        link->deleteLater();
+    }, Qt::QueuedConnection);
+}
+
+bool CExtClientMgr::IsConnected() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_pLink && m_pLink->IsLoggedIn();
+}
+
+void CExtClientMgr::SetOveralyCallback(OverlayCallback callback, void* context)
+{
+    QMutexLocker lock(&m_CallbackLock);
+    m_pCallback = callback;
+    m_pContext = context;
+}
+
+void CExtClientMgr::OnFrame(const CRemoteProtocol::Message& message)
+{
+    P::Reader r(message.payload);
+    tagStreamFrame frame;
+    QByteArrayView data;
+    uint64_t timestamp = 0;  // the record's field is not 8-byte aligned
+    if (!r.U32(frame.camera) || !r.U32(frame.width) || !r.U32(frame.height) || !r.U32(frame.codec)
+        || !r.U32(frame.frameType) || !r.U64(timestamp) || !r.Bytes(data, P::kMaxFrameData) || !r.Done())
+        return;
+    frame.timestamp = timestamp;
+    frame.dataSize = uint32_t(data.size());
+    frame.data = reinterpret_cast<const uint8_t*>(data.data());
+    QMutexLocker lock(&m_CallbackLock);
+    if (m_pCallback)
+        m_pCallback(&frame, m_pContext);
+}
+
+CClientLink::Pending::Result CExtClientMgr::Request(uint16_t type, const QByteArray& payload)
+{
+    auto pending = std::make_shared<CClientLink::Pending>();
+    int timeout;
+    {
+        // Posted under the lock, so that it reaches the link before any Disconnect's close.
+        QMutexLocker lock(&m_Lock);
+        if (!m_pLink || !m_pLink->IsLoggedIn())
+            return {false, CClientLink::Closed, QStringLiteral("not connected"), {}};
+        CClientLink* link = m_pLink;
+        timeout = m_nRequestTimeoutMs;
+        QMetaObject::invokeMethod(link, [link, type, payload, pending] { link->Send(type, payload, pending); },
+                                  Qt::QueuedConnection);
+    }
+    if (!Wait(pending, timeout)) {
+        // A recorder that does not answer is not one to keep talking to.
+        Disconnect();
+        return {false, CClientLink::Timeout, QStringLiteral("no answer within %1 ms").arg(timeout), {}};
+    }
+    return pending->Take();
+}
+
+int CExtClientMgr::ReqCaptureBdInfo(tagHwInfo* info)
+{
+    if (!info)
+        return 0;
+    const Result result = Request(P::BoardInfo, {});
+    P::Reader r(result.reply.payload);
+    if (ReplyStatus(result, P::BoardInfoReply, r) != P::Ok)
+        return 0;
+    uint32_t fields[15];
+    for (uint32_t& f : fields) {
+        if (!r.U32(f))
+            return 0;
+    }
+    if (!r.Done())
+        return 0;
+    static_assert(sizeof(tagHwInfo) == sizeof fields);
+    std::memcpy(info, fields, sizeof fields);
+    return 1;
+}
+
+int CExtClientMgr::ReqConfigFile(const QString& folder, const QString& file)
+{
+    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Get);
+    if (!entry)
+        return 0;
+    const Result result = Request(P::GetFile, P::Writer().Text(folder).Text(file).Data());
+    P::Reader r(result.reply.payload);
+    QByteArrayView data;
+    if (ReplyStatus(result, P::GetFileReply, r) != P::Ok || !r.Bytes(data, P::kMaxFileSize) || !r.Done())
+        return 0;
+    QString base;
+    {
+        QMutexLocker lock(&m_Lock);
+        base = m_strBaseDir;
+    }
+    return CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
+}
+
+int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& file)
+{
+    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Put);
+    if (!entry)
+        return 0;
+    QString base;
+    {
+        QMutexLocker lock(&m_Lock);
+        base = m_strBaseDir;
+    }
+    QByteArray data;
+    if (!IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
+        return 0;
+    const Result result = Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data());
+    P::Reader r(result.reply.payload);
+    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+}
+
+int CExtClientMgr::SendCommandDelFile(const QString& folder, const QString& file)
+{
+    if (!CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Delete))
+        return 0;
+    const Result result = Request(P::DeleteFile, P::Writer().Text(folder).Text(file).Data());
+    P::Reader r(result.reply.payload);
+    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+}
+
+int CExtClientMgr::SendConfigApply(uint32_t mask)
+{
+    const Result result = Request(P::Apply, P::Writer().U32(mask).Data());
+    P::Reader r(result.reply.payload);
+    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+}
+
+int CExtClientMgr::SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, uint32_t stream)
+{
+    const Result result = Request(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data());
+    P::Reader r(result.reply.payload);
+    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+}

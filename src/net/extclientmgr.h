@@ -1,0 +1,89 @@
+#pragma once
+
+#include "entry/hwinfo.h"
+#include "net/clientlink.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <cstddef>
+#include <cstdint>
+
+// A compressed frame as the client hands it to the frame callback. The
+// record and the data are valid for the duration of the call only.
+#pragma pack(push, 4)
+struct tagStreamFrame
+{
+    uint32_t camera = 0;       // 0
+    uint32_t width = 0;        // 4
+    uint32_t height = 0;       // 8
+    uint32_t codec = 0;        // 12: CMultiCodec's codec kind
+    uint32_t frameType = 0;    // 16: 1 key frame
+    uint32_t reserved20 = 0;
+    uint32_t dataSize = 0;     // 24
+    uint32_t reserved28[4] = {};
+    uint64_t timestamp = 0;    // 44: recorder's clock, ms since 1970
+    const uint8_t* data = nullptr;  // 52
+};
+#pragma pack(pop)
+static_assert(offsetof(tagStreamFrame, frameType) == 16 && offsetof(tagStreamFrame, dataSize) == 24
+                  && offsetof(tagStreamFrame, data) == 52,
+              "frame record layout");
+
+// The network client: one connection to a recorder, requests that block the
+// calling thread until the answer (the calling thread's events, except user
+// input, are processed meanwhile), and compressed live frames delivered on
+// the client's own receiving thread.
+//
+// Operations return non-zero on success. Thread-safe; Disconnect may be
+// called from any thread, also to abandon a Connect in progress.
+class CExtClientMgr
+{
+public:
+    using OverlayCallback = void (*)(const tagStreamFrame* frame, void* context);
+
+    CExtClientMgr();
+    ~CExtClientMgr();
+    CExtClientMgr(const CExtClientMgr&) = delete;
+    CExtClientMgr& operator=(const CExtClientMgr&) = delete;
+
+    // Where fetched files go and uploaded ones come from, and where the
+    // recorders' certificates are pinned; ends with '/'.
+    void SetBaseDir(const QString& baseDir);
+
+    int Connect(const _CONNECTINFO& info);
+    void Disconnect();
+    bool IsConnected() const;
+    // Why the last Connect failed, for the operator.
+    CClientLink::Failure LastFailure() const;
+    QString LastError() const;
+
+    // Frames arrive on the receiving thread; setting another callback (or
+    // none) waits for a call in progress to end.
+    void SetOveralyCallback(OverlayCallback callback, void* context);
+
+    int ReqCaptureBdInfo(tagHwInfo* info);
+    int ReqConfigFile(const QString& folder, const QString& file);
+    int SendCommandWithFile(const QString& folder, const QString& file);
+    int SendCommandDelFile(const QString& folder, const QString& file);
+    int SendConfigApply(uint32_t mask);
+    int SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, uint32_t stream);
+
+private:
+    CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload);
+    // Waits for pending, processing this thread's events; false on timeout.
+    static bool Wait(const CClientLink::PendingPtr& pending, int timeoutMs);
+    void OnFrame(const CRemoteProtocol::Message& message);
+    void SetFailure(CClientLink::Failure failure, const QString& why);
+
+    QThread m_Thread;
+    CClientLink* m_pLink = nullptr;   // lives on m_Thread
+    mutable QMutex m_Lock;            // link pointer, base folder, failure, timeouts
+    QString m_strBaseDir;
+    int m_nRequestTimeoutMs = 30000;
+    CClientLink::Failure m_eFailure = CClientLink::NoFailure;
+    QString m_strError;
+    QMutex m_CallbackLock;            // held while a frame is handed over
+    OverlayCallback m_pCallback = nullptr;
+    void* m_pContext = nullptr;
+};

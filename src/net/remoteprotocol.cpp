@@ -1,0 +1,125 @@
+#include "net/remoteprotocol.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kNames = 2 * (4 + CRemoteProtocol::kMaxTextField);
+
+} // namespace
+
+int64_t CRemoteProtocol::PayloadLimit(uint16_t type)
+{
+    switch (type) {
+    case Login:
+        return 3 * (4 + kMaxTextField);
+    case LoginReply:
+    case Status:
+        return 4;
+    case BoardInfo:
+        return 0;
+    case BoardInfoReply:
+        return 4 + 15 * 4;
+    case GetFile:
+    case DeleteFile:
+        return kNames;
+    case GetFileReply:
+        return 4 + 4 + kMaxFileSize;
+    case PutFile:
+        return kNames + 4 + kMaxFileSize;
+    case Apply:
+        return 4;
+    case CamMask:
+        return 5 * 4;
+    case Frame:
+        return 5 * 4 + 8 + 4 + kMaxFrameData;
+    default:
+        return -1;
+    }
+}
+
+QByteArray CRemoteProtocol::Encode(uint16_t type, uint32_t id, QByteArrayView payload)
+{
+    QByteArray frame(kHeaderSize + payload.size(), Qt::Uninitialized);
+    char* p = frame.data();
+    qToBigEndian<uint32_t>(kMagic, p);
+    qToBigEndian<uint16_t>(kVersion, p + 4);
+    qToBigEndian<uint16_t>(type, p + 6);
+    qToBigEndian<uint32_t>(id, p + 8);
+    qToBigEndian<uint32_t>(uint32_t(payload.size()), p + 12);
+    if (!payload.isEmpty())
+        std::memcpy(p + kHeaderSize, payload.data(), size_t(payload.size()));
+    return frame;
+}
+
+CRemoteProtocol::Writer& CRemoteProtocol::Writer::U32(uint32_t value)
+{
+    char b[4];
+    qToBigEndian<uint32_t>(value, b);
+    m_Data.append(b, 4);
+    return *this;
+}
+
+CRemoteProtocol::Writer& CRemoteProtocol::Writer::U64(uint64_t value)
+{
+    char b[8];
+    qToBigEndian<uint64_t>(value, b);
+    m_Data.append(b, 8);
+    return *this;
+}
+
+CRemoteProtocol::Writer& CRemoteProtocol::Writer::Bytes(QByteArrayView bytes)
+{
+    U32(uint32_t(bytes.size()));
+    m_Data.append(bytes.data(), bytes.size());
+    return *this;
+}
+
+CRemoteProtocol::Writer& CRemoteProtocol::Writer::Text(const QString& text)
+{
+    return Bytes(text.toUtf8());
+}
+
+bool CRemoteProtocol::Reader::U32(uint32_t& value)
+{
+    if (!m_bOk || m_Data.size() - m_nPos < 4)
+        return m_bOk = false;
+    value = qFromBigEndian<uint32_t>(m_Data.constData() + m_nPos);
+    m_nPos += 4;
+    return true;
+}
+
+bool CRemoteProtocol::Reader::U64(uint64_t& value)
+{
+    if (!m_bOk || m_Data.size() - m_nPos < 8)
+        return m_bOk = false;
+    value = qFromBigEndian<uint64_t>(m_Data.constData() + m_nPos);
+    m_nPos += 8;
+    return true;
+}
+
+bool CRemoteProtocol::Reader::Bytes(QByteArrayView& bytes, int64_t maxSize)
+{
+    uint32_t size = 0;
+    if (!U32(size))
+        return false;
+    if (size > maxSize || size > uint64_t(m_Data.size() - m_nPos))
+        return m_bOk = false;
+    bytes = QByteArrayView(m_Data.constData() + m_nPos, size);
+    m_nPos += size;
+    return true;
+}
+
+bool CRemoteProtocol::Reader::Text(QString& text, int64_t maxSize)
+{
+    QByteArrayView bytes;
+    if (!Bytes(bytes, maxSize))
+        return false;
+    text = QString::fromUtf8(bytes);
+    // A NUL would end the text early wherever it is used as a C string.
+    if (text.contains(QChar(0)))
+        return m_bOk = false;
+    return true;
+}

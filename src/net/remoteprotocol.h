@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+
+// The protocol between the setup library and a recorder: TLS over TCP,
+// carrying frames of a 16-byte header and a payload.
+//
+//   offset 0  magic   "DVRP"
+//          4  version (16 bits)
+//          6  type    (16 bits)
+//          8  id      (32 bits): a request's number, echoed by its reply; 0 for pushed frames
+//         12  length  (32 bits): payload bytes that follow
+//
+// All numbers are big-endian. Payload fields are 32-bit numbers and
+// length-prefixed byte strings (texts in UTF-8). Every length is checked
+// against the limit of its message type before anything is allocated.
+class CRemoteProtocol
+{
+public:
+    static constexpr uint32_t kMagic = 0x44565250;  // "DVRP"
+    static constexpr uint16_t kVersion = 1;
+    static constexpr int kHeaderSize = 16;
+    static constexpr uint16_t kDefaultPort = 7000;
+
+    enum Type : uint16_t {
+        Login = 1,          // client: user id, password, client name
+        LoginReply = 2,     // status
+        BoardInfo = 3,      // client: nothing
+        BoardInfoReply = 4, // status, fifteen 32-bit fields
+        GetFile = 5,        // client: folder, file
+        GetFileReply = 6,   // status, content
+        PutFile = 7,        // client: folder, file, content
+        DeleteFile = 8,     // client: folder, file
+        Apply = 9,          // client: change mask
+        CamMask = 10,       // client: four mask words, stream
+        Status = 11,        // status (reply to put, delete, apply, camera mask)
+        Frame = 12,         // recorder: camera, width, height, codec, frame type, time, data
+        TypeCount
+    };
+
+    enum StatusCode : uint32_t {
+        Ok = 0,
+        NotLoggedIn = 1,    // request before a successful login
+        LoginRefused = 2,   // wrong user id or password, or no setup right
+        BadName = 3,        // folder or file not in the table, or not allowed for the request
+        NotFound = 4,
+        BadContent = 5,     // a received file failed its check; the old one is kept
+        Failed = 6,         // the recorder could not do it (disk, file in use)
+        BadRequest = 7,     // malformed payload or unknown type
+    };
+
+    // Limits of the fields and messages.
+    static constexpr int kMaxTextField = 255;          // user id, password, folder, file name
+    static constexpr int kMaxFileSize = 32 << 20;      // one setting, list or log file
+    static constexpr int kMaxFrameData = 4 << 20;      // one compressed video frame
+    static constexpr int kMaxPreLoginPayload = 1024;   // anything a peer may send before logging in
+
+    // The largest payload a message of this type may carry; -1 for unknown types.
+    static int64_t PayloadLimit(uint16_t type);
+
+    // A whole frame: header and payload.
+    static QByteArray Encode(uint16_t type, uint32_t id, QByteArrayView payload);
+
+    struct Message
+    {
+        uint16_t type = 0;
+        uint32_t id = 0;
+        QByteArray payload;
+    };
+
+    // Builds a payload.
+    class Writer
+    {
+    public:
+        Writer& U32(uint32_t value);
+        Writer& U64(uint64_t value);
+        Writer& Bytes(QByteArrayView bytes);
+        Writer& Text(const QString& text);
+        const QByteArray& Data() const { return m_Data; }
+
+    private:
+        QByteArray m_Data;
+    };
+
+    // Reads a payload; every read fails once one has failed.
+    class Reader
+    {
+    public:
+        explicit Reader(const QByteArray& data) : m_Data(data) {}
+        bool U32(uint32_t& value);
+        bool U64(uint64_t& value);
+        // A byte string of at most maxSize bytes; refers into the payload.
+        bool Bytes(QByteArrayView& bytes, int64_t maxSize);
+        // A UTF-8 text of at most maxSize bytes.
+        bool Text(QString& text, int64_t maxSize = kMaxTextField);
+        // True when everything was read and nothing is left over.
+        bool Done() const { return m_bOk && m_nPos == m_Data.size(); }
+
+    private:
+        const QByteArray& m_Data;
+        qsizetype m_nPos = 0;
+        bool m_bOk = true;
+    };
+};

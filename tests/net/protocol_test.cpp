@@ -1,0 +1,121 @@
+#include "net/framereader.h"
+#include "net/remoteprotocol.h"
+
+#include <QBuffer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+using P = CRemoteProtocol;
+
+QByteArray Header(uint32_t magic, uint16_t version, uint16_t type, uint32_t id, uint32_t length)
+{
+    QByteArray h(P::kHeaderSize, Qt::Uninitialized);
+    qToBigEndian<uint32_t>(magic, h.data());
+    qToBigEndian<uint16_t>(version, h.data() + 4);
+    qToBigEndian<uint16_t>(type, h.data() + 6);
+    qToBigEndian<uint32_t>(id, h.data() + 8);
+    qToBigEndian<uint32_t>(length, h.data() + 12);
+    return h;
+}
+
+// Feeds the reader from a buffer holding `bytes`.
+CFrameReader::Result Feed(CFrameReader& reader, const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return reader.Read(buffer);
+}
+
+TEST(FrameReaderTest, HeadersThatBreakARuleEndTheStreamBeforeAnyPayloadArrives)
+{
+    struct Case {
+        const char* name;
+        QByteArray header;
+    } cases[] = {
+        {"wrong magic", Header(0x48545450, P::kVersion, P::GetFile, 1, 10)},
+        {"newer version", Header(P::kMagic, P::kVersion + 1, P::GetFile, 1, 10)},
+        {"unknown type", Header(P::kMagic, P::kVersion, 999, 1, 0)},
+        {"type 0", Header(P::kMagic, P::kVersion, 0, 1, 0)},
+        {"4 GiB file", Header(P::kMagic, P::kVersion, P::PutFile, 1, 0xffffffffu)},
+        {"file over the limit", Header(P::kMagic, P::kVersion, P::PutFile, 1, uint32_t(P::PayloadLimit(P::PutFile) + 1))},
+        {"status with a body", Header(P::kMagic, P::kVersion, P::Status, 1, 5)},
+        {"board request with a body", Header(P::kMagic, P::kVersion, P::BoardInfo, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        CFrameReader reader;
+        // Only the header: an over-long length is refused without waiting for (or making room for) the body.
+        EXPECT_EQ(Feed(reader, c.header), CFrameReader::Invalid) << c.name;
+        EXPECT_FALSE(reader.Error().isEmpty()) << c.name;
+        // And it stays refused.
+        EXPECT_EQ(Feed(reader, P::Encode(P::BoardInfo, 2, {})), CFrameReader::Invalid) << c.name;
+    }
+}
+
+TEST(FrameReaderTest, MessagesArrivingInPiecesAreAssembledInOrder)
+{
+    const QByteArray first = P::Encode(P::GetFile, 7, P::Writer().Text("config").Text("config.dat").Data());
+    const QByteArray second = P::Encode(P::Apply, 8, P::Writer().U32(0x41).Data());
+    const QByteArray stream = first + second;
+    CFrameReader reader;
+    QList<P::Message> got;
+    // One byte at a time, as a slow link might deliver them.
+    for (char byte : stream) {
+        if (Feed(reader, QByteArray(1, byte)) == CFrameReader::Ready)
+            got << reader.Take();
+    }
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].type, P::GetFile);
+    EXPECT_EQ(got[0].id, 7u);
+    P::Reader r(got[0].payload);
+    QString folder, file;
+    EXPECT_TRUE(r.Text(folder) && r.Text(file) && r.Done());
+    EXPECT_EQ(folder, "config");
+    EXPECT_EQ(file, "config.dat");
+    EXPECT_EQ(got[1].type, P::Apply);
+    EXPECT_EQ(got[1].payload, P::Writer().U32(0x41).Data());
+}
+
+TEST(FrameReaderTest, ALimitFunctionNarrowsWhatIsAccepted)
+{
+    // As the recorder reads before a login: nothing bigger than a login.
+    CFrameReader reader;
+    reader.SetLimit([](uint16_t type) { return std::min<int64_t>(P::PayloadLimit(type), P::kMaxPreLoginPayload); });
+    EXPECT_EQ(Feed(reader, Header(P::kMagic, P::kVersion, P::PutFile, 1, P::kMaxPreLoginPayload + 1)), CFrameReader::Invalid);
+    CFrameReader small;
+    small.SetLimit([](uint16_t type) { return std::min<int64_t>(P::PayloadLimit(type), P::kMaxPreLoginPayload); });
+    EXPECT_EQ(Feed(small, P::Encode(P::Apply, 1, P::Writer().U32(1).Data())), CFrameReader::Ready);
+}
+
+TEST(PayloadReaderTest, FieldsMustFitThePayloadAndTheirLimits)
+{
+    struct Case {
+        const char* name;
+        QByteArray payload;
+        bool textOk;
+    } cases[] = {
+        {"text", P::Writer().Text("config").Data(), true},
+        {"empty text", P::Writer().Text("").Data(), true},
+        {"length beyond the payload", P::Writer().U32(100).Data() + "abc", false},
+        {"length of 4 GiB", P::Writer().U32(0xffffffffu).Data(), false},
+        {"over the field limit", P::Writer().Text(QString(P::kMaxTextField + 1, u'a')).Data(), false},
+        {"embedded NUL", P::Writer().Bytes(QByteArray("con\0fig", 7)).Data(), false},
+        {"short length", QByteArray("\0\0", 2), false},
+    };
+    for (const Case& c : cases) {
+        P::Reader r(c.payload);
+        QString text;
+        EXPECT_EQ(r.Text(text), c.textOk) << c.name;
+        EXPECT_EQ(r.Done(), c.textOk) << c.name;
+    }
+    // Leftover bytes are a malformed payload, too.
+    const QByteArray extra = P::Writer().U32(1).U32(2).Data();
+    P::Reader r(extra);
+    uint32_t v = 0;
+    EXPECT_TRUE(r.U32(v));
+    EXPECT_FALSE(r.Done());
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+#include "recorderfixture.h"
+
+#include "net/framereader.h"
+#include "net/remoteconnectinfo.h"
+#include "store/configdatabase.h"
+#include "store/userdatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslConfiguration>
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+namespace {
+
+// A hash in the store's own form, but cheap: tests log in often, and the
+// cost of a real hash is not what they are about.
+QString CheapHash(const QString& password)
+{
+    const QByteArray salt = QByteArray("test-salt-000000");
+    QByteArray key(32, Qt::Uninitialized);
+    const QByteArray secret = password.toUtf8();
+    EXPECT_EQ(EVP_PBE_scrypt(secret.constData(), size_t(secret.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                             size_t(salt.size()), 256, 8, 1, 0, reinterpret_cast<unsigned char*>(key.data()), size_t(key.size())), 1);
+    const auto b64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
+    return QStringLiteral("$scrypt$ln=8,r=8,p=1$%1$%2").arg(QString::fromLatin1(salt.toBase64(b64)), QString::fromLatin1(key.toBase64(b64)));
+}
+
+} // namespace
+
+QByteArray TestUserFile()
+{
+    static const QByteArray file = [] {
+        QTemporaryDir dir;
+        const QString base = dir.path() + u'/';
+        struct { const char* id; const char* password; const char* group; const char* rights; } rows[] = {
+            {"administrator", "admin-pw", "Administrators", "01ff"},
+            {"operator", "op-pw", "Users", "0004"},
+            {"viewer", "view-pw", "Users", "0041"},
+        };
+        {
+            CUserDatabase users;
+            EXPECT_TRUE(users.OpenUserDB(base));
+            users.BeginTran();
+            for (const auto& r : rows) {
+                users.SaveModData("900001", r.id, r.id);
+                users.SaveModData("900003", r.id, r.group);
+                users.SaveModData("900004", r.id, r.rights);
+            }
+            users.AppayAll();
+            users.CommitTran();
+        }
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open((base + "config/User.dat").toUtf8(), &db), SQLITE_OK);
+        for (const auto& r : rows) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO current(user_id, code, value) VALUES(?1, '900002', ?2)", -1, &stmt, nullptr);
+            const QByteArray hash = CheapHash(r.password).toUtf8();
+            sqlite3_bind_text(stmt, 1, r.id, -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, hash.constData(), -1, SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        QFile f(base + "config/User.dat");
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    return file;
+}
+
+QByteArray TestSettingsFile(const QString& title)
+{
+    QTemporaryDir d;
+    {
+        CConfigDatabase db;
+        EXPECT_TRUE(db.OpenConfigDB(d.path() + '/'));
+        db.BeginTran();
+        db.SaveModData("000004", 1, title, "");
+        db.AppayAll();
+        db.CommitTran();
+    }
+    QFile f(d.path() + "/config/config.dat");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+QString TitleIn(const QString& baseDir)
+{
+    CConfigDatabase db;
+    QString title;
+    if (!db.OpenConfigDB(baseDir) || !db.GetModData("000004", 1, title))
+        return "<unreadable>";
+    return title;
+}
+
+const CRecorderCertificate& TestIdentity()
+{
+    static const CRecorderCertificate identity = [] {
+        QTemporaryDir dir;
+        CRecorderCertificate c;
+        QString why;
+        EXPECT_TRUE(c.LoadOrCreate(dir.path(), &why)) << why.toStdString();
+        return c;
+    }();
+    return identity;
+}
+
+void RecorderFixture::SetUp()
+{
+    ASSERT_TRUE(m_Parent.isValid());
+    QDir().mkpath(RecorderBase() + "config");
+    QDir().mkpath(ClientBase());
+    WriteRecorderFile("config/User.dat", TestUserFile());
+    m_Board.cameraCount = 16;
+    m_Board.boardModel = 0x11216;
+    m_Board.videoStandard = 2;
+}
+
+void RecorderFixture::TearDown()
+{
+    m_pServer.reset();
+}
+
+CRecorderServer::Options RecorderFixture::FastOptions()
+{
+    CRecorderServer::Options options;
+    options.throttle.firstDelayMs = 300;
+    options.throttle.maxDelayMs = 1200;
+    options.loginTimeoutMs = 5000;
+    return options;
+}
+
+void RecorderFixture::StartServer(CRecorderServer::Options options)
+{
+    options.baseDir = RecorderBase();
+    m_pServer = std::make_unique<CRecorderServer>(options);
+    m_pServer->SetIdentity(TestIdentity().Key(), TestIdentity().Certificate());
+    m_pServer->SetBoardInfo(m_Board);
+    ASSERT_TRUE(m_pServer->listen(QHostAddress::LocalHost, 0));
+}
+
+void RecorderFixture::WriteRecorderFile(const QString& rel, const QByteArray& data) const
+{
+    const QString path = RecorderBase() + rel;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray RecorderFixture::ReadFile(const QString& path) const
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+_CONNECTINFO RecorderFixture::Record(const QString& user, const QString& password) const
+{
+    CRemoteConnectInfo info;
+    info.address = "127.0.0.1";
+    info.port = Port();
+    info.user = user;
+    info.password = password;
+    info.clientName = "test client";
+    info.connectTimeoutMs = 5000;
+    info.requestTimeoutMs = 5000;
+    _CONNECTINFO record;
+    info.ToRecord(record);
+    return record;
+}
+
+bool RawClient::Connect(quint16 port)
+{
+    QSslConfiguration config = m_Socket.sslConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_Socket.setSslConfiguration(config);
+    m_Socket.connectToHostEncrypted("127.0.0.1", port);
+    return QTest::qWaitFor([this] { return m_Socket.isEncrypted(); }, 5000);
+}
+
+CRemoteProtocol::Message RawClient::Call(uint16_t type, const QByteArray& payload, int timeoutMs)
+{
+    const uint32_t id = m_nNextId++;
+    m_Socket.write(CRemoteProtocol::Encode(type, id, payload));
+    CFrameReader reader;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const CFrameReader::Result r = reader.Read(m_Socket);
+        if (r == CFrameReader::Invalid)
+            break;
+        if (r == CFrameReader::Ready) {
+            CRemoteProtocol::Message m = reader.Take();
+            if (m.id == id && m.type != CRemoteProtocol::Frame)
+                return m;
+            continue;
+        }
+        if (m_Socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        QTest::qWait(5);
+    }
+    return {};
+}
+
+uint32_t RawClient::Status(const CRemoteProtocol::Message& reply)
+{
+    CRemoteProtocol::Reader r(reply.payload);
+    uint32_t status = 0xffffffff;
+    r.U32(status);
+    return status;
+}
+
+bool RawClient::Login(const QString& user, const QString& password)
+{
+    const auto reply = Call(CRemoteProtocol::Login, CRemoteProtocol::Writer().Text(user).Text(password).Text("raw").Data());
+    return reply.type == CRemoteProtocol::LoginReply && Status(reply) == CRemoteProtocol::Ok;
+}
+
+bool RawClient::WaitClosed(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return m_Socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+}
+
+double MeanDifference(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return 1e9;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    return sum / double(a.size());
+}
+
+const QList<std::pair<QString, QString>>& TraversalNames()
+{
+    static const QList<std::pair<QString, QString>> names = {
+        {"config", "../config.dat"},
+        {"config", "..\\config.dat"},
+        {"config", "/etc/passwd"},
+        {"config", "C:\\config.dat"},
+        {"config", "C:config.dat"},
+        {"config", "config.dat/"},
+        {"config", "sub/config.dat"},
+        {"config", "."},
+        {"config", ".."},
+        {"config", ""},
+        {"config", ".config.dat"},
+        {"config", "config.dat\n"},
+        {"../config", "config.dat"},
+        {"config/..", "config.dat"},
+        {"/config", "config.dat"},
+        {"..", "config.dat"},
+        {"", "config.dat"},
+        {"Specialday", "../../2024-01-01.ss"},
+        {"Specialday", "2024-01-01.ss/.."},
+        {"Specialday", "../2024-01-01.ss"},
+        {"LOG", "..\\..\\20240101.log"},
+        {"LOG/../config", "config.dat"},
+        {"LOG", "../LOG/20240101.log"},
+    };
+    return names;
+}

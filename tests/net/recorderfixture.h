@@ -1,0 +1,81 @@
+#pragma once
+
+#include "entry/hwinfo.h"
+#include "net/recordercertificate.h"
+#include "net/recorderserver.h"
+#include "net/remoteprotocol.h"
+
+#include <QSslSocket>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Users of every recorder these tests start (user id, password):
+//   "administrator" / "admin-pw"   group Administrators
+//   "operator"      / "op-pw"      group Users, rights 0004 (Setup)
+//   "viewer"        / "view-pw"    group Users, rights 0041 (Search, Remote access)
+// Hashing is slow by design, so the user file is made once and copied.
+QByteArray TestUserFile();
+
+// A settings database ("config.dat") whose only value is camera 1's title ("000004").
+QByteArray TestSettingsFile(const QString& title);
+// That title as a settings database below base holds it.
+QString TitleIn(const QString& baseDir);
+
+// One recorder identity for all tests (key generation is not what they test).
+const CRecorderCertificate& TestIdentity();
+
+// A recorder on 127.0.0.1 (an ephemeral port) serving its own temporary base
+// folder, which lies inside a parent folder of its own, so that tests can
+// see whether anything outside the base folder was touched.
+class RecorderFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the recorder; options.baseDir is filled in.
+    void StartServer(CRecorderServer::Options options = FastOptions());
+    static CRecorderServer::Options FastOptions();
+
+    QString RecorderBase() const { return m_Parent.path() + "/recorder/"; }
+    QString ClientBase() const { return m_Parent.path() + "/client/"; }
+    QString Parent() const { return m_Parent.path(); }
+    quint16 Port() const { return m_pServer->serverPort(); }
+    void WriteRecorderFile(const QString& rel, const QByteArray& data) const;
+    QByteArray ReadFile(const QString& path) const;
+
+    // A connection record for this recorder.
+    _CONNECTINFO Record(const QString& user, const QString& password) const;
+
+    std::unique_ptr<CRecorderServer> m_pServer;
+    tagHwInfo m_Board;
+
+private:
+    QTemporaryDir m_Parent;
+};
+
+// A client speaking the protocol by hand, for what the real client never sends.
+class RawClient
+{
+public:
+    bool Connect(quint16 port);
+    // Sends one message and waits for the answer with this id (frames are skipped).
+    CRemoteProtocol::Message Call(uint16_t type, const QByteArray& payload, int timeoutMs = 5000);
+    static uint32_t Status(const CRemoteProtocol::Message& reply);
+    bool Login(const QString& user, const QString& password);
+    // True when the recorder ended the connection within the time.
+    bool WaitClosed(int timeoutMs = 5000);
+    QSslSocket& Socket() { return m_Socket; }
+
+private:
+    QSslSocket m_Socket;
+    uint32_t m_nNextId = 1;
+};
+
+// Folder and file names that try to leave the folders of the file table.
+const QList<std::pair<QString, QString>>& TraversalNames();
+
+// A decoded-size check without a display: the mean absolute difference of two byte buffers.
+double MeanDifference(const QByteArray& a, const QByteArray& b);

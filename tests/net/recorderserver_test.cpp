@@ -1,0 +1,402 @@
+#include "recorderfixture.h"
+
+#include "net/extclientmgr.h"
+#include "net/knownrecorders.h"
+#include "net/remotefiletable.h"
+#include "store/configdatabase.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using P = CRemoteProtocol;
+
+class RecorderServerTest : public RecorderFixture
+{
+protected:
+    // The five files a setup run fetches, and a day of each kind.
+    void WriteRecorderSet()
+    {
+        WriteRecorderFile("config/config.dat", TestSettingsFile("Gate"));
+        WriteRecorderFile("config/Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
+        WriteRecorderFile("Specialday/2024-12-25.ss", QByteArray(CRemoteFileTable::kSpecialDaySize, 'N'));
+        WriteRecorderFile("Specialday/Special.lst", "2024-12-25");
+        WriteRecorderFile("LOG/20240101.log", "2,10:00:00,started\n");
+        WriteRecorderFile("LOG/Log.lst", "20240101");
+    }
+
+    static CRecorderServer::Options NoDelay()
+    {
+        CRecorderServer::Options options = FastOptions();
+        options.throttle.firstDelayMs = 0;
+        options.throttle.maxDelayMs = 0;
+        return options;
+    }
+
+    // Every file outside the recorder's base folder, with a digest of its content.
+    QMap<QString, QByteArray> Outside() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(Parent(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.startsWith(RecorderBase()))
+                continue;
+            files.insert(path, QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256));
+        }
+        return files;
+    }
+};
+
+TEST_F(RecorderServerTest, AnAdministratorFetchesUploadsDeletesAndApplies)
+{
+    WriteRecorderSet();
+    m_Board.cameraCount = 8;
+    m_Board.frameBudget = 55;
+    StartServer(NoDelay());
+    QSignalSpy logins(m_pServer.get(), &CRecorderServer::LoggedIn);
+    QSignalSpy applied(m_pServer.get(), &CRecorderServer::ConfigApplied);
+    QSignalSpy stored(m_pServer.get(), &CRecorderServer::FileStored);
+
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record("administrator", "admin-pw")), 1) << client.LastError().toStdString();
+    EXPECT_TRUE(client.IsConnected());
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_EQ(logins[0][0].toString(), "administrator");
+    EXPECT_EQ(logins[0][1].toString(), "127.0.0.1");
+    EXPECT_EQ(logins[0][2].toString(), "test client");
+
+    tagHwInfo board;
+    ASSERT_EQ(client.ReqCaptureBdInfo(&board), 1);
+    EXPECT_EQ(board.cameraCount, 8u);
+    EXPECT_EQ(board.frameBudget, 55u);
+
+    const char* const five[][2] = {{"config", "config.dat"}, {"config", "User.dat"}, {"config", "Schedule.dat"},
+                                   {"Specialday", "Special.lst"}, {"Log", "log.lst"}};
+    for (const auto& f : five)
+        EXPECT_EQ(client.ReqConfigFile(f[0], f[1]), 1) << f[1];
+    EXPECT_EQ(TitleIn(ClientBase()), "Gate");
+    EXPECT_EQ(ReadFile(ClientBase() + "config/Schedule.dat"), QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
+    EXPECT_EQ(ReadFile(ClientBase() + "LOG/Log.lst"), "20240101");
+    EXPECT_EQ(ReadFile(ClientBase() + "Specialday/Special.lst"), "2024-12-25");
+    EXPECT_EQ(client.ReqConfigFile("LOG", "20240101.log"), 1);
+    EXPECT_EQ(client.ReqConfigFile("LOG", "20240102.log"), 0);  // not on the recorder
+
+    // Apply: the changed files go up, then the mask.
+    QFile schedule(ClientBase() + "config/Schedule.dat");
+    ASSERT_TRUE(schedule.open(QIODevice::WriteOnly));
+    schedule.write(QByteArray(CRemoteFileTable::kScheduleSize, 'C'));
+    schedule.close();
+    {
+        CConfigDatabase db;
+        ASSERT_TRUE(db.OpenConfigDB(ClientBase()));
+        db.BeginTran();
+        db.SaveModData("000004", 1, "Back door", "");
+        db.AppayAll();
+        db.CommitTran();
+        db.BeginTran();  // as the dialog leaves it: the committed title only in the log
+        EXPECT_EQ(client.SendCommandWithFile("config", "Schedule.dat"), 1);
+        EXPECT_EQ(client.SendCommandWithFile("config", "Config.dat"), 1);
+    }
+    EXPECT_EQ(client.SendConfigApply(0x45), 1);
+    EXPECT_EQ(ReadFile(RecorderBase() + "config/Schedule.dat"), QByteArray(CRemoteFileTable::kScheduleSize, 'C'));
+    EXPECT_EQ(TitleIn(RecorderBase()), "Back door");
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied[0][0].toString(), "administrator");
+    EXPECT_EQ(applied[0][1].toUInt(), 0x45u);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1][2].toString(), "config.dat");
+
+    // Special days: an upload and a deletion keep the recorder's list current.
+    QDir().mkpath(ClientBase() + "Specialday");
+    QFile day(ClientBase() + "Specialday/2025-01-01.ss");
+    ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+    day.write(QByteArray(CRemoteFileTable::kSpecialDaySize, 'S'));
+    day.close();
+    EXPECT_EQ(client.SendCommandWithFile("Specialday", "2025-01-01.ss"), 1);
+    EXPECT_EQ(client.SendCommandDelFile("Specialday", "2024-12-25.ss"), 1);
+    EXPECT_EQ(client.SendCommandDelFile("Specialday", "2024-12-25.ss"), 0);  // gone already
+    EXPECT_EQ(ReadFile(RecorderBase() + "Specialday/Special.lst"), "2025-01-01");
+    EXPECT_EQ(client.SendCommandDelFile("LOG", "20240101.log"), 1);
+    EXPECT_EQ(ReadFile(RecorderBase() + "LOG/Log.lst"), "");
+
+    client.Disconnect();
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(client.ReqCaptureBdInfo(&board), 0);
+    EXPECT_EQ(client.ReqConfigFile("config", "config.dat"), 0);
+    EXPECT_EQ(client.SendConfigApply(1), 0);
+    EXPECT_EQ(client.SendCamMask(1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(applied.size(), 1);
+}
+
+TEST_F(RecorderServerTest, AdministratorsAndUsersWithTheSetupRightAreAdmitted)
+{
+    StartServer(NoDelay());
+    struct Case {
+        const char* user;
+        const char* password;
+        int result;
+    } cases[] = {
+        {"administrator", "admin-pw", 1},
+        {"operator", "op-pw", 1},           // rights 0004
+        {"viewer", "view-pw", 0},           // rights 0041: no Setup
+        {"administrator", "op-pw", 0},
+        {"Administrator", "admin-pw", 0},   // user ids are exact
+        {"nobody", "admin-pw", 0},
+        {"administrator", "", 0},
+    };
+    for (const Case& c : cases) {
+        CExtClientMgr client;
+        client.SetBaseDir(ClientBase());
+        EXPECT_EQ(client.Connect(Record(c.user, c.password)), c.result) << c.user << " " << c.password;
+        EXPECT_EQ(client.IsConnected(), c.result == 1) << c.user;
+        if (!c.result) {
+            EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << c.user;
+            EXPECT_TRUE(client.LastError().contains(c.user)) << client.LastError().toStdString();
+        }
+    }
+}
+
+TEST_F(RecorderServerTest, WrongLoginsAreRefusedAndSlowed)
+{
+    StartServer();  // first delay 300 ms, doubling
+    QSignalSpy refused(m_pServer.get(), &CRecorderServer::LoginRefused);
+    QList<qint64> took;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        CExtClientMgr client;
+        client.SetBaseDir(ClientBase());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(client.Connect(Record("administrator", "guess")), 0);
+        took << timer.elapsed();
+    }
+    EXPECT_EQ(refused.size(), 3);
+    EXPECT_GE(took[1], 300);
+    EXPECT_GE(took[2], 600);
+    EXPECT_GT(took[2], took[0] + 500);
+    // While the backoff lasts, the right password waits too: guessing gains nothing by racing.
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(client.Connect(Record("administrator", "admin-pw")), 1);
+    EXPECT_GE(timer.elapsed(), 1200);
+}
+
+TEST_F(RecorderServerTest, EveryRequestBeforeALoginIsRefused)
+{
+    WriteRecorderSet();
+    StartServer(NoDelay());
+    QSignalSpy applied(m_pServer.get(), &CRecorderServer::ConfigApplied);
+    QSignalSpy wanted(m_pServer.get(), &CRecorderServer::CameraWanted);
+    const QByteArray scheduleBefore = ReadFile(RecorderBase() + "config/Schedule.dat");
+
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    struct Case {
+        uint16_t type;
+        QByteArray payload;
+    } cases[] = {
+        {P::BoardInfo, {}},
+        {P::GetFile, P::Writer().Text("config").Text("User.dat").Data()},
+        {P::PutFile, P::Writer().Text("config").Text("Schedule.dat").Bytes(QByteArray(64, 'C')).Data()},
+        {P::DeleteFile, P::Writer().Text("Specialday").Text("2024-12-25.ss").Data()},
+        {P::Apply, P::Writer().U32(1).Data()},
+        {P::CamMask, P::Writer().U32(1).U32(0).U32(0).U32(0).U32(0).Data()},
+    };
+    for (const Case& c : cases) {
+        const P::Message reply = raw.Call(c.type, c.payload);
+        EXPECT_EQ(reply.type, P::Status) << c.type;
+        EXPECT_EQ(RawClient::Status(reply), uint32_t(P::NotLoggedIn)) << c.type;
+    }
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_TRUE(wanted.isEmpty());
+    EXPECT_EQ(ReadFile(RecorderBase() + "config/Schedule.dat"), scheduleBefore);
+    EXPECT_TRUE(QFile::exists(RecorderBase() + "Specialday/2024-12-25.ss"));
+
+    // Nothing large is taken from a stranger: a whole schedule before a login ends the connection.
+    raw.Socket().write(P::Encode(P::PutFile, 99,
+                                 P::Writer().Text("config").Text("Schedule.dat").Bytes(QByteArray(CRemoteFileTable::kScheduleSize, 'C')).Data()));
+    EXPECT_TRUE(raw.WaitClosed());
+    EXPECT_EQ(ReadFile(RecorderBase() + "config/Schedule.dat"), scheduleBefore);
+}
+
+TEST_F(RecorderServerTest, ConnectionsThatNeverLogInOrSpeakAnotherVersionAreEnded)
+{
+    CRecorderServer::Options options = NoDelay();
+    options.loginTimeoutMs = 300;
+    StartServer(options);
+    RawClient idle;
+    ASSERT_TRUE(idle.Connect(Port()));
+    EXPECT_TRUE(idle.WaitClosed(3000));
+
+    RawClient newer;
+    ASSERT_TRUE(newer.Connect(Port()));
+    QByteArray frame = P::Encode(P::Login, 1, P::Writer().Text("administrator").Text("admin-pw").Text("x").Data());
+    frame[5] = 2;  // version 2
+    newer.Socket().write(frame);
+    EXPECT_TRUE(newer.WaitClosed(3000));
+}
+
+TEST_F(RecorderServerTest, TraversalNamesTouchNothingOutsideTheFolders)
+{
+    WriteRecorderSet();
+    // Bait beside and above the base folder.
+    QFile bait(Parent() + "/config.dat");
+    ASSERT_TRUE(bait.open(QIODevice::WriteOnly));
+    bait.write(TestSettingsFile("bait"));
+    bait.close();
+    QDir().mkpath(Parent() + "/LOG");
+    QFile baitLog(Parent() + "/LOG/20240101.log");
+    ASSERT_TRUE(baitLog.open(QIODevice::WriteOnly));
+    baitLog.write("bait\n");
+    baitLog.close();
+    QDir().mkpath(Parent() + "/client/config");
+    const QMap<QString, QByteArray> before = Outside();
+
+    StartServer(NoDelay());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    const QByteArray evil = TestSettingsFile("evil");
+    for (const auto& [folder, file] : TraversalNames()) {
+        const std::string name = folder.toStdString() + " | " + file.toStdString();
+        const P::Message get = raw.Call(P::GetFile, P::Writer().Text(folder).Text(file).Data());
+        EXPECT_EQ(get.type, P::GetFileReply) << name;
+        EXPECT_EQ(RawClient::Status(get), uint32_t(P::BadName)) << name;
+        EXPECT_EQ(get.payload.size(), 4) << name;  // nothing but the status
+        const P::Message put = raw.Call(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(evil).Data());
+        EXPECT_EQ(RawClient::Status(put), uint32_t(P::BadName)) << name;
+        const P::Message del = raw.Call(P::DeleteFile, P::Writer().Text(folder).Text(file).Data());
+        EXPECT_EQ(RawClient::Status(del), uint32_t(P::BadName)) << name;
+    }
+    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(TitleIn(RecorderBase()), "Gate");
+    EXPECT_TRUE(QFile::exists(RecorderBase() + "LOG/20240101.log"));
+}
+
+TEST_F(RecorderServerTest, ATruncatedOrCorruptDatabaseIsRejectedAndTheOldOneKept)
+{
+    WriteRecorderSet();
+    StartServer(NoDelay());
+    QSignalSpy stored(m_pServer.get(), &CRecorderServer::FileStored);
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    const QByteArray good = TestSettingsFile("Lobby");
+    QByteArray corrupt = good;
+    for (qsizetype i = 4096 + 8; i < 4096 + 300 && i < corrupt.size(); ++i)
+        corrupt[i] = char(0x5A);
+    const QByteArray users = TestUserFile();
+    for (const QByteArray& data : {good.left(good.size() - 100), good.left(1024), corrupt, users}) {
+        const P::Message reply = raw.Call(P::PutFile, P::Writer().Text("config").Text("config.dat").Bytes(data).Data());
+        EXPECT_EQ(RawClient::Status(reply), uint32_t(P::BadContent));
+        EXPECT_EQ(TitleIn(RecorderBase()), "Gate");
+    }
+    // A settings file is no user file either: logins still work afterwards.
+    const P::Message reply = raw.Call(P::PutFile, P::Writer().Text("config").Text("User.dat").Bytes(good).Data());
+    EXPECT_EQ(RawClient::Status(reply), uint32_t(P::BadContent));
+    EXPECT_TRUE(stored.isEmpty());
+    RawClient again;
+    ASSERT_TRUE(again.Connect(Port()));
+    EXPECT_TRUE(again.Login("operator", "op-pw"));
+}
+
+TEST_F(RecorderServerTest, TheFirstCertificateIsPinnedAndAChangedOneRefusedBeforeTheLogin)
+{
+    StartServer(NoDelay());
+    QSignalSpy logins(m_pServer.get(), &CRecorderServer::LoggedIn);
+    QSignalSpy refused(m_pServer.get(), &CRecorderServer::LoginRefused);
+    const QString pins = ClientBase() + CKnownRecorders::kFileName;
+    const QString peer = CKnownRecorders::PeerName("127.0.0.1", Port());
+    const QByteArray digest = TestIdentity().Certificate().digest(QCryptographicHash::Sha256);
+    {
+        CExtClientMgr client;
+        client.SetBaseDir(ClientBase());
+        ASSERT_EQ(client.Connect(Record("administrator", "admin-pw")), 1);
+    }
+    EXPECT_EQ(CKnownRecorders(pins).Check(peer, digest), CKnownRecorders::Matches);
+
+    // The recorder now shows another certificate than the pinned one.
+    QFile file(pins);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(peer.toUtf8() + ' ' + QByteArray(32, '\x42').toHex() + '\n');
+    file.close();
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    EXPECT_EQ(client.Connect(Record("administrator", "admin-pw")), 0);
+    EXPECT_EQ(client.LastFailure(), CClientLink::CertificateChanged);
+    const QString message = client.LastError();
+    EXPECT_TRUE(message.contains(CKnownRecorders::Fingerprint(digest))) << message.toStdString();
+    EXPECT_TRUE(message.contains(CKnownRecorders::Fingerprint(QByteArray(32, '\x42'))));
+    EXPECT_TRUE(message.contains(pins));
+    QTest::qWait(100);
+    EXPECT_EQ(logins.size(), 1);  // the first connection only: no password went to the impostor
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(CKnownRecorders(pins).Check(peer, digest), CKnownRecorders::Changed);  // the pin stays
+}
+
+struct Received
+{
+    QList<tagStreamFrame> frames;
+    QList<QByteArray> data;
+};
+
+void Collect(const tagStreamFrame* frame, void* context)
+{
+    auto* r = static_cast<Received*>(context);
+    r->frames << *frame;
+    r->data << QByteArray(reinterpret_cast<const char*>(frame->data), frame->dataSize);
+}
+
+TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
+{
+    StartServer(NoDelay());
+    QSignalSpy wanted(m_pServer.get(), &CRecorderServer::CameraWanted);
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    Received received;
+    client.SetOveralyCallback(&Collect, &received);
+    ASSERT_EQ(client.Connect(Record("operator", "op-pw")), 1);
+    EXPECT_FALSE(m_pServer->IsCameraWanted(33));
+
+    ASSERT_EQ(client.SendCamMask(0, 2, 0, 0, 0), 1);  // camera 33
+    ASSERT_EQ(wanted.size(), 1);
+    EXPECT_EQ(wanted[0][0].toInt(), 33);
+    EXPECT_TRUE(m_pServer->IsCameraWanted(33));
+    EXPECT_FALSE(m_pServer->IsCameraWanted(1));
+
+    m_pServer->PushFrame(33, 704, 480, 1, false, "p-before-key");  // waits for a key frame
+    m_pServer->PushFrame(1, 704, 480, 1, true, "other camera");
+    m_pServer->PushFrame(33, 704, 480, 1, true, "key");
+    m_pServer->PushFrame(33, 704, 480, 1, false, "p");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.frames.size() >= 2; }, 3000));
+    QTest::qWait(50);
+    ASSERT_EQ(received.frames.size(), 2);
+    EXPECT_EQ(received.data, (QList<QByteArray>{"key", "p"}));
+    const tagStreamFrame& f = received.frames[0];
+    EXPECT_EQ(f.camera, 33u);
+    EXPECT_EQ(f.width, 704u);
+    EXPECT_EQ(f.height, 480u);
+    EXPECT_EQ(f.codec, 1u);
+    EXPECT_EQ(f.frameType, 1u);
+    EXPECT_EQ(received.frames[1].frameType, 0u);
+    EXPECT_NEAR(double(f.timestamp), double(QDateTime::currentMSecsSinceEpoch()), 5000.0);
+
+    // After the mask moves away, no more frames of camera 33.
+    ASSERT_EQ(client.SendCamMask(1, 0, 0, 0, 0), 1);
+    m_pServer->PushFrame(33, 704, 480, 1, true, "late");
+    QTest::qWait(100);
+    EXPECT_EQ(received.frames.size(), 2);
+    client.SetOveralyCallback(nullptr, nullptr);
+}
+
+} // namespace
