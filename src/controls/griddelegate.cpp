@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -26,6 +28,33 @@ QStyle* StyleOf(const QWidget* widget)
 {
     return widget ? widget->style() : QApplication::style();
 }
+
+// The list editor. Its edit ends when its list closes: with a pick the
+// pick is committed, without one (Escape, a click elsewhere) nothing is.
+class ListEditor : public QComboBox
+{
+public:
+    explicit ListEditor(QWidget* parent) : QComboBox(parent)
+    {
+        // The list's window hides however it is closed; hidePopup is not
+        // called when Escape closes it.
+        m_pListWindow = view()->window();
+        m_pListWindow->installEventFilter(this);
+    }
+
+    std::function<void()> onListClosed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_pListWindow && event->type() == QEvent::Hide && onListClosed)
+            onListClosed();
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_pListWindow = nullptr;
+};
 
 } // namespace
 
@@ -173,16 +202,26 @@ QWidget* CGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         break;
     }
     case GridCellType::List: {
-        auto* list = new QComboBox(parent);
+        auto* list = new ListEditor(parent);
         list->addItems(index.data(CGridModel::ChoicesRole).toStringList());
         list->setMaxVisibleItems(16);
         // Picking commits at once, like a menu. (createEditor is const by
         // Qt's interface; the signals it needs are not.)
         auto* self = const_cast<CGridDelegate*>(this);
-        connect(list, &QComboBox::activated, self, [self, list] {
+        auto picked = std::make_shared<bool>(false);
+        connect(list, &QComboBox::activated, self, [self, list, picked] {
+            *picked = true;
             emit self->commitData(list);
             emit self->closeEditor(list);
         });
+        // A pick arrives just after the list closes; wait for it before
+        // ending the edit without one.
+        list->onListClosed = [self, list, picked] {
+            QTimer::singleShot(0, list, [self, list, picked] {
+                if (!*picked)
+                    emit self->closeEditor(list, QAbstractItemDelegate::RevertModelCache);
+            });
+        };
         // Open the list as soon as the editor is in place.
         QTimer::singleShot(0, list, [list] { list->showPopup(); });
         editor = list;

@@ -342,7 +342,10 @@ TEST_F(GridViewTest, ListTextOutsideTheChoicesStaysUntilPicked)
     auto* list = Editor<QComboBox>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentIndex(), -1);
-    CloseEditor();
+    ASSERT_TRUE(list->view()->isVisible());
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    Settle();
+    EXPECT_FALSE(Editing()) << "closing the list without a pick ends the edit";
     EXPECT_EQ(grid->GetItemText(2, kList), "??");
     EXPECT_EQ(changed->count(), 0);
 }
