@@ -35,7 +35,8 @@ struct CGridCellId
 //  - editable text: double-click, F2 or a typed character opens the editor;
 //    a typed character replaces the text. Enter commits and moves down,
 //    Escape cancels, Tab commits and moves on; Delete empties the cell.
-//  - list: a click, F2, Space or Alt+Down opens the list; picking commits.
+//  - list: a click, F2, Space or Alt+Down opens the list; picking commits,
+//    closing it without a pick (Escape, a click elsewhere) leaves the cell.
 //  - check box: a click on the box or Space toggles it.
 //  - slider: a click or drag sets the value (committed on release); '+' and
 //    '-' step it; F2 opens a keyboard slider.
