@@ -1,5 +1,6 @@
 #include "setupwnd/dlgconfigmain.h"
 
+#include "pages/camera/setupcameradlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -16,6 +17,7 @@ CDlgConfigMain::PageFactory make()
 CDlgConfigMain::PageFactories CDlgConfigMain::DefaultPageFactories()
 {
     return {
+        {PageCamera, make<CSetupCameraDlg>()},
         {PageInfoHdd, make<CInfoHddDlg>()},
         {PageInfoSystem, make<CInfoSystemDlg>()},
     };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "setupwnd/childdialog.h"
+
+#include <cstdint>
+#include <vector>
+
+// The live picture of the page's camera, stretched over the whole panel.
+// Local recorders with most capture boards draw the picture themselves into
+// the panel's rectangle; the panel then only paints its background.
+class CChildCamDispDlg : public CChildDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxWidth = 704;
+    static constexpr int kMaxHeight = 576;
+
+    CChildCamDispDlg();
+    ~CChildCamDispDlg() override;
+
+    // Takes a bottom-up 24-bit picture, blue first, rows without padding, and
+    // repaints. A picture larger than 704 x 576 or without pixels is refused
+    // (false) and the last one stays.
+    bool PutFrame(const uint8_t* bgr, int width, int height);
+    // Forgets the picture, e.g. when another camera is chosen.
+    void ClearFrame();
+
+    int FrameWidth() const { return m_nWidth; }
+    int FrameHeight() const { return m_nHeight; }
+
+    // Whether this library paints the live picture: always in remote mode,
+    // locally only for board kinds 3 and 5.
+    static bool PaintsVideo();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<uint8_t> m_Frame;  // top-down
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};

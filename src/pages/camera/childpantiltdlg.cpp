@@ -1,0 +1,184 @@
+#include "pages/camera/childpantiltdlg.h"
+
+#include "ui_childpantiltdlg.h"
+
+#include "entry/configapp.h"
+#include "platform/profilereader.h"
+#include "store/settingcatalogue.h"
+
+#include <QSet>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Positions in the pan/tilt panel's row list.
+enum PtzRow : std::size_t { RowDevice = 9, RowPort, RowBaud, RowParity, RowId, RowComm };
+
+// The lists whose choices are stored, in the order they are read and written.
+struct StoredList
+{
+    PtzRow row;
+    QComboBox* Ui::CChildPantiltDlg::*list;
+};
+const StoredList kStoredLists[] = {
+    {RowDevice, &Ui::CChildPantiltDlg::deviceList}, {RowId, &Ui::CChildPantiltDlg::idList},
+    {RowPort, &Ui::CChildPantiltDlg::portList},     {RowBaud, &Ui::CChildPantiltDlg::baudList},
+    {RowParity, &Ui::CChildPantiltDlg::parityList}, {RowComm, &Ui::CChildPantiltDlg::commList},
+};
+
+const char kRS485[] = "RS485";
+
+// Private-profile numbers count from their leading decimal digits.
+int LeadingNumber(const QString& text)
+{
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            break;
+        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), INT_MAX);
+    }
+    return static_cast<int>(value);
+}
+
+// Selects the entry that equals text exactly; false, leaving the choice, when there is none.
+bool SelectExact(QComboBox* list, const QString& text)
+{
+    const int index = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return false;
+    list->setCurrentIndex(index);
+    return true;
+}
+
+void SelectOrEmpty(QComboBox* list, const QString& text)
+{
+    if (!SelectExact(list, text))
+        list->setCurrentIndex(0);
+}
+
+} // namespace
+
+CChildPantiltDlg::CChildPantiltDlg()
+    : ui(std::make_unique<Ui::CChildPantiltDlg>())
+{
+    ui->setupUi(this);
+    connect(ui->deviceList, &QComboBox::activated, this, &CChildPantiltDlg::OnDeviceChosen);
+    connect(ui->commList, &QComboBox::activated, this, &CChildPantiltDlg::OnCommChosen);
+}
+
+CChildPantiltDlg::~CChildPantiltDlg() = default;
+
+bool CChildPantiltDlg::OnInitDialog()
+{
+    CChildDialog::OnInitDialog();
+    ui->deviceLabel->setText(GetLangText("H010013"));
+    ui->portLabel->setText(GetLangText("H010014"));
+    ui->baudLabel->setText(GetLangText("H010015"));
+    ui->parityLabel->setText(GetLangText("H010016"));
+    ui->idLabel->setText(GetLangText("H010017"));
+    ui->commLabel->setText(GetLangText("H010018"));
+    FillLists();
+    return true;
+}
+
+QString CChildPantiltDlg::PantiltFile() const
+{
+    return GetConfigApp().m_strBaseDir + QStringLiteral("Pantilt.dat");
+}
+
+void CChildPantiltDlg::FillLists()
+{
+    const QString file = PantiltFile();
+    const QString section = QStringLiteral("PTZ");
+    const int count = LeadingNumber(CProfileReader::GetString(file, section, QStringLiteral("Count"), QStringLiteral("0")));
+
+    // Models are keys Ptz1 to Ptz<Count>. Walking the keys the file has, rather
+    // than counting up to a number the file states, keeps a wrong Count cheap;
+    // the list is sorted, so the order they are met in does not matter.
+    QStringList models;
+    QSet<int> seen;
+    for (const QString& key : CProfileReader::GetKeys(file, section)) {
+        if (!key.startsWith(QLatin1String("Ptz"), Qt::CaseInsensitive))
+            continue;
+        const int k = LeadingNumber(key.mid(3));
+        if (k < 1 || k > count || seen.contains(k)
+            || key.compare(QStringLiteral("Ptz%1").arg(k), Qt::CaseInsensitive) != 0)
+            continue;
+        seen.insert(k);
+        const QString model = CProfileReader::GetString(file, section, key);
+        if (!model.isEmpty() && !models.contains(model))
+            models << model;
+    }
+    std::sort(models.begin(), models.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+
+    ui->deviceList->clear();
+    ui->deviceList->addItem(QString());
+    ui->deviceList->addItems(models);
+
+    auto fill = [](QComboBox* list, const QStringList& choices) {
+        list->clear();
+        list->addItem(QString());
+        list->addItems(choices);
+    };
+    fill(ui->portList, {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")});
+    fill(ui->baudList, {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19240")});
+    fill(ui->parityList, {QStringLiteral("NONE"), QStringLiteral("EVEN"), QStringLiteral("ODD")});
+    QStringList ids;
+    for (int id = 0; id <= 255; ++id)
+        ids << QString::number(id);
+    fill(ui->idList, ids);
+    fill(ui->commList, {QString::fromLatin1(kRS485), QStringLiteral("RS232")});
+}
+
+void CChildPantiltDlg::LoadPtz(int camera)
+{
+    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
+    for (const StoredList& stored : kStoredLists)
+        SelectOrEmpty(ui.get()->*stored.list, ReadSetting(db, CatalogueRow(SettingList::PanTilt, stored.row), camera));
+    ui->portList->setEnabled(ui->commList->currentText() != QLatin1String(kRS485));
+}
+
+void CChildPantiltDlg::SavePtz(int camera) const
+{
+    for (const StoredList& stored : kStoredLists) {
+        const SettingRow& setting = CatalogueRow(SettingList::PanTilt, stored.row);
+        SaveSetting(QLatin1String(setting.code), camera, (ui.get()->*stored.list)->currentText(),
+                    QLatin1String(setting.defaultValue));
+    }
+}
+
+void CChildPantiltDlg::ResetPtz()
+{
+    for (QComboBox* list : {ui->deviceList, ui->portList, ui->baudList, ui->parityList, ui->idList, ui->commList})
+        if (list->count() > 0)
+            list->setCurrentIndex(0);
+}
+
+void CChildPantiltDlg::OnCameraSelected(int camera)
+{
+    m_nCamera = camera;
+    GetConfigApp().m_nCurCamera = camera;
+}
+
+void CChildPantiltDlg::OnDeviceChosen()
+{
+    const QString model = ui->deviceList->currentText();
+    if (model.isEmpty()) {
+        for (QComboBox* list : {ui->baudList, ui->parityList, ui->portList, ui->commList, ui->idList})
+            list->setCurrentIndex(0);
+        return;
+    }
+    const QString file = PantiltFile();
+    SelectExact(ui->commList, CProfileReader::GetString(file, model, QStringLiteral("KindOfComm"), QString::fromLatin1(kRS485)));
+    SelectExact(ui->baudList, CProfileReader::GetString(file, model, QStringLiteral("Baud"), QStringLiteral("9600")));
+    SelectExact(ui->parityList, CProfileReader::GetString(file, model, QStringLiteral("Parity"), QStringLiteral("NONE")));
+    SelectExact(ui->portList, QStringLiteral("COM") + CProfileReader::GetString(file, model, QStringLiteral("ComPort"), QStringLiteral("1")));
+    SelectExact(ui->idList, QString::number(m_nCamera));
+}
+
+void CChildPantiltDlg::OnCommChosen()
+{
+    ui->portList->setEnabled(ui->commList->currentText() != QLatin1String(kRS485));
+}

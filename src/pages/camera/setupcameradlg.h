@@ -1,0 +1,88 @@
+#pragma once
+
+#include "setupwnd/setuppage.h"
+
+#include <QRect>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class CChildCamDispDlg;
+class CChildDialog;
+class CChildLinkControlDlg;
+class CChildLinkSensorDlg;
+class CChildPantiltDlg;
+class CChildSelCamera;
+class QSlider;
+namespace Ui { class CSetupCameraDlg; }
+
+// One camera at a time: picture adjustment (shown live by the recorder while a
+// slider moves), on-screen title with its colour and font, full-screen popup,
+// links to sensors and controls, and the pan/tilt device. Edits stay in the
+// controls until another camera is chosen, the dialog applies or closes, or
+// every camera is given the defaults.
+class CSetupCameraDlg : public CSetupPage
+{
+    Q_OBJECT
+
+public:
+    explicit CSetupCameraDlg(CDlgConfigMain* owner);
+    ~CSetupCameraDlg() override;
+
+    // Stores the current camera's values.
+    bool SaveCameraData();
+
+    void StoreSettings(bool withFiles) override;
+    bool HasPreview() const override;
+    void PlacePreview() override;
+    void ShowPreview(bool show) override;
+    void SelectCamera(int camera) override;
+    int SelectedCamera() const override;
+    void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;
+    void LeavePage() override;
+
+    // WM_CAMERA_SELECTED from the selector: stores the current camera, then loads camera.
+    void OnCameraSelected(int camera);
+
+protected:
+    void OnInitDialog() override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlacePanel(CChildDialog* panel, QWidget* frame);
+    void SetCaptions();
+    QRect PreviewRect() const;
+    void FollowPreview();
+    void FillFontList();
+    void SelectFont(const QString& family);
+    void SetColor(uint32_t colorRef);
+    void OnColorButton();
+
+    // A setting's text shown in, and taken from, its control.
+    QString RowDefault(std::size_t row) const;
+    void ShowValue(std::size_t row, const QString& value);
+    QString ValueOf(std::size_t row) const;
+    void LoadCamera(int camera);
+    void WriteRows(std::span<const std::size_t> rows, int camera) const;
+
+    void SetDefaults(bool initial);
+    void OnDefaultCamera();
+    void OnDefaultAllCameras();
+    void OnSliderScrolled(std::size_t row);
+    void SendAdjustment(std::size_t row);
+    QSlider* Slider(std::size_t row) const;
+
+    std::unique_ptr<Ui::CSetupCameraDlg> ui;
+    CChildSelCamera* m_pSelCamera = nullptr;
+    CChildCamDispDlg* m_pCamDisp = nullptr;
+    CChildLinkSensorDlg* m_pLinkSensor = nullptr;
+    CChildLinkControlDlg* m_pLinkControl = nullptr;
+    CChildPantiltDlg* m_pPantilt = nullptr;
+    int m_nCurrentCamera = 0;
+    int m_nDefaultSaturation = 50;
+    uint32_t m_nColor = 0xFFFFFF;  // 0x00BBGGRR
+    QRect m_PlacedRect;            // last told to the host
+};

@@ -1,0 +1,85 @@
+#include "camerapagefixture.h"
+#include "fakepages.h"
+#include "scriptedprompter.h"
+
+#include "pages/camera/childcamdispdlg.h"
+#include "pages/camera/setupcameradlg.h"
+#include "setupwnd/dlgconfigmain.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// The camera page as the main dialog runs it.
+class CameraInMainDialogTest : public CameraPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraPageFixture::SetUp();
+        WriteFile("Pantilt.dat", "[PTZ]\nCount=1\nPtz1=Dome\n");
+        host.onMessage = [this](const FakeHost::Message& m) {
+            if (m.message == WM_HOST_COMMAND && m.wParam == 2) {
+                const auto* r = reinterpret_cast<const tagHostRect*>(m.lParam);
+                placed = QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1));
+            }
+        };
+        CDlgConfigMain::PageFactories factories = CDlgConfigMain::DefaultPageFactories();
+        factories.merge(fakes.Factories({CDlgConfigMain::PageFrame}));
+        dialog = std::make_unique<CDlgConfigMain>(nullptr, factories);
+        dialog->show();
+        page = qobject_cast<CSetupCameraDlg*>(dialog->Page(CDlgConfigMain::PageCamera));
+        ASSERT_TRUE(page);
+    }
+
+    void TearDown() override
+    {
+        dialog.reset();
+        CameraPageFixture::TearDown();
+    }
+
+    FakePageSet fakes;
+    std::unique_ptr<CDlgConfigMain> dialog;
+    CSetupCameraDlg* page = nullptr;
+    QRect placed;
+};
+
+TEST_F(CameraInMainDialogTest, TheHostLearnsWhereThePictureIsOnceTheDialogIsLaidOut)
+{
+    const auto* preview = page->findChild<CChildCamDispDlg*>();
+    EXPECT_EQ(placed, QRect(preview->mapToGlobal(QPoint(0, 0)), preview->size()));
+    EXPECT_TRUE(dialog->PageArea()->geometry().contains(dialog->PageArea()->mapFromGlobal(placed.center())));
+    EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 1), (QList<FakeHost::Message>{{WM_HOST_COMMAND, 1, 0}}));
+}
+
+TEST_F(CameraInMainDialogTest, LeavingStoresThePanTiltChoiceAndApplyStoresTheRest)
+{
+    QTest::keyClick(page->findChild<QComboBox*>("deviceList"), Qt::Key_Down);
+    page->findChild<QLineEdit*>("titleEdit")->setText("Gate");
+    dialog->ShowPage(CDlgConfigMain::PageFrame);
+    EXPECT_EQ(Stored("000009", 0), QStringLiteral("Dome"));
+    EXPECT_EQ(Stored("000004", 0), QStringLiteral("<none>"));
+
+    GetConfigApp().m_HwInfo.videoStandard = 2;  // as the registry has it: no video-standard notice
+    dialog->OnApply();
+    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
+    EXPECT_EQ(db.CheckChanged(), 0u);  // applied
+    EXPECT_EQ(Stored("000004", 0), QStringLiteral("Gate"));
+    EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 3).size(), 1);
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+}
+
+TEST_F(CameraInMainDialogTest, ComingBackOpensOnTheCameraLastChosenElsewhere)
+{
+    page->findChild<QLineEdit*>("titleEdit")->setText("Gate");
+    dialog->ShowPage(CDlgConfigMain::PageFrame);
+    GetConfigApp().m_nCurCamera = 6;
+    dialog->ShowPage(CDlgConfigMain::PageCamera);
+    EXPECT_EQ(page->SelectedCamera(), 6);
+    EXPECT_EQ(Stored("000004", 0), QStringLiteral("Gate"));  // the camera left behind was stored first
+    EXPECT_EQ(page->findChild<QLineEdit*>("titleEdit")->text(), QString());
+}
+
+} // namespace
