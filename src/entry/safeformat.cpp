@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Spec
+struct Conversion
 {
     QString flags;
     int width = -1;
@@ -16,9 +16,9 @@ struct Spec
     qsizetype end = 0;  // index after the conversion letter
 };
 
-std::optional<Spec> parseSpec(const QString& f, qsizetype i)
+std::optional<Conversion> parseConversion(const QString& f, qsizetype i)
 {
-    Spec s;
+    Conversion s;
     ++i;  // past '%'
     while (i < f.size() && QStringView(u"-+ #0").contains(f[i]))
         s.flags += f[i++];
@@ -49,7 +49,7 @@ std::optional<Spec> parseSpec(const QString& f, qsizetype i)
     return s;
 }
 
-QString pad(QString text, const Spec& s)
+QString pad(QString text, const Conversion& s)
 {
     if (s.width > text.size()) {
         const QString fill(s.width - text.size(), QLatin1Char(' '));
@@ -58,29 +58,29 @@ QString pad(QString text, const Spec& s)
     return text;
 }
 
-QString formatOne(const Spec& s, const QVariant& arg)
+QString formatOne(const Conversion& s, const QVariant& arg)
 {
-    QByteArray spec = "%" + s.flags.toLatin1();
+    QByteArray conv = "%" + s.flags.toLatin1();
     if (s.width >= 0)
-        spec += QByteArray::number(s.width);
+        conv += QByteArray::number(s.width);
     if (s.precision >= 0)
-        spec += "." + QByteArray::number(s.precision);
+        conv += "." + QByteArray::number(s.precision);
     char buf[512];
     switch (s.conversion.toLatin1()) {
     case 'd':
     case 'i':
-        std::snprintf(buf, sizeof buf, (spec + "lld").constData(), arg.toLongLong());
+        std::snprintf(buf, sizeof buf, (conv + "lld").constData(), arg.toLongLong());
         return QString::fromLatin1(buf);
     case 'u':
     case 'x':
     case 'X':
     case 'o':
-        std::snprintf(buf, sizeof buf, (spec + "ll" + s.conversion.toLatin1()).constData(), arg.toULongLong());
+        std::snprintf(buf, sizeof buf, (conv + "ll" + s.conversion.toLatin1()).constData(), arg.toULongLong());
         return QString::fromLatin1(buf);
     case 'f':
     case 'e':
     case 'g':
-        std::snprintf(buf, sizeof buf, (spec + s.conversion.toLatin1()).constData(), arg.toDouble());
+        std::snprintf(buf, sizeof buf, (conv + s.conversion.toLatin1()).constData(), arg.toDouble());
         return QString::fromLatin1(buf);
     case 'c': {
         const QString text = arg.typeId() == QMetaType::QChar ? QString(arg.toChar())
@@ -127,11 +127,11 @@ QString SafeFormat(const QString& format, const char* conversions, const QVarian
             i += 2;
             continue;
         }
-        const std::optional<Spec> spec = parseSpec(format, i);
-        if (!spec || used >= declared || !conversionMatches(spec->conversion, conversions[used]))
+        const std::optional<Conversion> conv = parseConversion(format, i);
+        if (!conv || used >= declared || !conversionMatches(conv->conversion, conversions[used]))
             return format;
-        out += formatOne(*spec, args[used++]);
-        i = spec->end;
+        out += formatOne(*conv, args[used++]);
+        i = conv->end;
     }
     return used == declared ? out : format;
 }
