@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class CSetupIntensiveDlg; }
+
+// Intensive recording of one camera: for how long, at which rate, picture
+// size and quality it records after a motion or sensor event, and which
+// events start it. Apply keeps the dialog open.
+class CSetupIntensiveDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSetupIntensiveDlg(QWidget* parent = nullptr);
+    ~CSetupIntensiveDlg() override;
+
+    // Seconds that a "Recording time" entry stands for.
+    static int RecordingSeconds(int entry);
+
+private:
+    void OnInitDialog();
+    void LoadCamera(int camera);
+    // Stores camera with the dialog's selections; resolutionEntry is the
+    // "Recording resolution" entry to store.
+    void StoreCamera(int camera, int resolutionEntry);
+    void OnApply();
+    void OnReset();
+    // The resolution entry of a camera's own picture size (time-shared boards).
+    static int NormalResolutionEntry(int camera);
+
+    std::unique_ptr<Ui::CSetupIntensiveDlg> ui;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class CSetupRegularDlg; }
+
+// Regular-interval recording: the interval at which each camera records.
+class CSetupRegularDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSetupRegularDlg(QWidget* parent = nullptr);
+    ~CSetupRegularDlg() override;
+
+    // Seconds that an "Interval time" entry stands for.
+    static int IntervalSeconds(int entry);
+
+private:
+    void OnInitDialog();
+    void LoadCamera(int camera);
+    void StoreCamera(int camera);
+    void OnApply();
+    void OnApplyAll();
+    void OnResetAll();
+
+    std::unique_ptr<Ui::CSetupRegularDlg> ui;
+    int m_nIntervalSeconds = 0;
+};

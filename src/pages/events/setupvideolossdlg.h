@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class CSetupVideolossDlg; }
+
+// What the recorder does when a camera loses its signal: switch a control
+// output, sound the beeper, at once or after a delay and for a time.
+// Apply keeps the dialog open; Close ends it without storing.
+class CSetupVideolossDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSetupVideolossDlg(QWidget* parent = nullptr);
+    ~CSetupVideolossDlg() override;
+
+private:
+    void OnInitDialog();
+    void Load();
+    void Save();
+    void SetActivation(int activation);
+
+    std::unique_ptr<Ui::CSetupVideolossDlg> ui;
+    int m_nActivation = 0;  // 0 transparent, 1 delayed
+};
