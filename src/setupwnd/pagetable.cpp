@@ -1,6 +1,7 @@
 #include "setupwnd/dlgconfigmain.h"
 
 #include "pages/camera/setupcameradlg.h"
+#include "pages/camera/setupframedlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -18,6 +19,7 @@ CDlgConfigMain::PageFactories CDlgConfigMain::DefaultPageFactories()
 {
     return {
         {PageCamera, make<CSetupCameraDlg>()},
+        {PageFrame, make<CSetupFrameDlg>()},
         {PageInfoHdd, make<CInfoHddDlg>()},
         {PageInfoSystem, make<CInfoSystemDlg>()},
     };
