@@ -13,11 +13,12 @@ int CameraCount()
     return static_cast<int>(GetConfigApp().m_HwInfo.cameraCount);
 }
 
-void Skin(CxSkinButton& button, const QString& name, const QString& caption)
+// Looks of the button: its group of skins, its own images' name, its caption.
+void Skin(CxSkinButton& button, const QString& set, const QString& name, const QString& caption)
 {
     const CConfigApp& app = GetConfigApp();
     button.m_strBaseDir = app.m_strBaseDir;
-    button.SetSkinInfo(name, caption, name, caption, 0xFFFFFF, app.m_bmpSkin[CConfigApp::SkinNormal],
+    button.SetSkinInfo(set, name, set, caption, 0xFFFFFF, app.m_bmpSkin[CConfigApp::SkinNormal],
                        app.m_bmpSkin[CConfigApp::SkinOver], app.m_bmpSkin[CConfigApp::SkinDown],
                        app.m_bmpSkin[CConfigApp::SkinDisabled], app.m_bmpSkin[CConfigApp::SkinMask]);
 }
@@ -55,8 +56,8 @@ bool CChildSelCamera::OnInitDialog()
     }
     row->addStretch(1);
     row->addSpacing(4);
-    Skin(m_btnPrev, QStringLiteral("GroupPre"), QStringLiteral("<"));
-    Skin(m_btnNext, QStringLiteral("GroupNext"), QStringLiteral(">"));
+    Skin(m_btnPrev, QStringLiteral("GroupPre"), QStringLiteral("GroupPre"), QStringLiteral("<"));
+    Skin(m_btnNext, QStringLiteral("GroupNext"), QStringLiteral("GroupNext"), QStringLiteral(">"));
     connect(&m_btnPrev, &CxSkinButton::clicked, this, [this] { OnGroupStep(-1); });
     connect(&m_btnNext, &CxSkinButton::clicked, this, [this] { OnGroupStep(+1); });
     for (CxSkinButton* group : {&m_btnPrev, &m_btnNext}) {
@@ -106,8 +107,10 @@ void CChildSelCamera::ShowGroup()
         CxSkinButton* button = m_pCamButtons[position];
         const int camera = kButtons * m_nGroup + position;
         const bool inUse = position < m_nButtonsInUse && camera < cameras;
-        if (inUse)
-            Skin(*button, QStringLiteral("ConfigCam"), QStringLiteral("Cam%1").arg(camera + 1));
+        if (inUse) {
+            const QString name = QStringLiteral("Cam%1").arg(camera + 1);
+            Skin(*button, QStringLiteral("ConfigCam"), name, name);
+        }
         button->setVisible(inUse);
     }
 }

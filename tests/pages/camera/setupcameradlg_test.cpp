@@ -361,17 +361,20 @@ TEST_F(SetupCameraDlgTest, SlidersAdjustTheLivePictureOfTheCamerasBoardAndChanne
     EXPECT_EQ(adjustments, (QList<Adjust>{{6, 1, 1, 49}}));
 }
 
-TEST_F(SetupCameraDlgTest, NoLiveAdjustmentWithoutBoardsOrInRemoteMode)
+TEST_F(SetupCameraDlgTest, SlidersAdjustLiveOnlyLocallyWithBoardsWhileDefaultsAlsoDoRemotely)
 {
-    struct Case { int mode; uint32_t perBoard; } cases[] = {{1, 0}, {0, 4}, {2, 4}};
+    struct Case { int mode; uint32_t perBoard; int defaultsSent; } cases[] = {{1, 0, 0}, {0, 4, 4}, {2, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         GetConfigApp().m_nConfigType = c.mode;
         GetConfigApp().m_HwInfo.camerasPerBoard = c.perBoard;
         Open();
+        adjustments.clear();
         QTest::keyClick(Slider("brightnessSlider"), Qt::Key_Right);
         EXPECT_EQ(Slider("brightnessSlider")->value(), 51);
         EXPECT_TRUE(adjustments.isEmpty());
+        QTest::mouseClick(Find<QPushButton>("defaultButton"), Qt::LeftButton);
+        EXPECT_EQ(adjustments.size(), c.defaultsSent);
     }
 }
 
