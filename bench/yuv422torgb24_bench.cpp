@@ -11,7 +11,6 @@
 // is the quickest frame, and the lines after the table compare those.
 #include "codec/yuv422torgb24.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -22,6 +21,7 @@ extern "C" {
 #endif
 
 #include <emmintrin.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -203,6 +203,8 @@ void ReportDifference(const char* name, const Conversion& convert)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -246,7 +248,6 @@ void Register(const std::string& name, const Conversion& convert)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
