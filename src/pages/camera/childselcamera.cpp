@@ -51,7 +51,8 @@ bool CChildSelCamera::OnInitDialog()
         button->setMinimumWidth(24);
         button->setMaximumWidth(72);
         connect(button, &CxSkinButton::clicked, this, [this, position] { OnCameraButton(position); });
-        row->addWidget(button, 1);
+        // Buttons take the width; the stretch after them only what they cannot use.
+        row->addWidget(button, 100);
         m_pCamButtons[position] = button;
     }
     row->addStretch(1);

@@ -204,6 +204,27 @@ TEST_F(SetupCameraDlgTest, BoardModelsChangeSaturationAndTheSensorPopup)
     }
 }
 
+TEST_F(SetupCameraDlgTest, UnavailableControlsLookUnavailable)
+{
+    GetConfigApp().m_HwInfo.boardModel = 0x51204;
+    Open();
+    QCheckBox* sensor = Find<QCheckBox>("sensorCheck");
+    QCheckBox* motion = Find<QCheckBox>("motionCheck");
+    ASSERT_FALSE(sensor->isEnabled());
+    EXPECT_NE(sensor->palette().color(QPalette::Disabled, QPalette::WindowText),
+              motion->palette().color(QPalette::Active, QPalette::WindowText));
+    const QImage shot = sensor->grab().toImage();
+    const QImage enabled = motion->grab().toImage();
+    auto darkest = [](const QImage& image) {
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 2; x < image.width(); ++x)  // the caption, right of the box
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest(shot), darkest(enabled) + 40);
+}
+
 TEST_F(SetupCameraDlgTest, NothingStoredShowsTheDefaults)
 {
     Open();
