@@ -82,4 +82,38 @@ TEST_F(CameraInMainDialogTest, ComingBackOpensOnTheCameraLastChosenElsewhere)
     EXPECT_EQ(page->findChild<QLineEdit*>("titleEdit")->text(), QString());
 }
 
+TEST_F(CameraInMainDialogTest, HostFramesOfTheShownCameraReachThePictureUpright)
+{
+    // Packed 4:2:2, rows top to bottom: a bright upper half over a dark lower half.
+    const int width = 64, height = 48;
+    QByteArray pixels(width * height * 2, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; x += 2) {
+            char* p = pixels.data() + (y * width + x) * 2;
+            const char luma = y < height / 2 ? char(235) : char(16);
+            p[0] = luma;
+            p[1] = char(128);
+            p[2] = luma;
+            p[3] = char(128);
+        }
+    tagFrameInfo frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels = reinterpret_cast<const uint8_t*>(pixels.constData());
+    auto send = [&](uint32_t camera) {
+        frame.camera = camera;
+        HostMessageEvent event(WM_FRAME_TO_CONFIG, 1, reinterpret_cast<intptr_t>(&frame), &host);
+        QCoreApplication::sendEvent(dialog.get(), &event);
+    };
+
+    auto* preview = page->findChild<CChildCamDispDlg*>();
+    send(1);  // not the camera shown
+    EXPECT_EQ(preview->FrameWidth(), 0);
+    send(0);
+    ASSERT_EQ(preview->FrameWidth(), width);
+    const QImage shot = preview->grab().toImage();
+    EXPECT_GT(qGray(shot.pixel(shot.width() / 2, shot.height() / 4)), 200);
+    EXPECT_LT(qGray(shot.pixel(shot.width() / 2, shot.height() * 3 / 4)), 40);
+}
+
 } // namespace
