@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-QColor GridColorFromRef(quint32 ref)
-{
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-quint32 GridColorToRef(const QColor& color)
-{
-    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
-}
-
 namespace {
 
 // "a\nb\n" -> {"a", "b"}; the "\n" ends each choice, so a last choice without

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/colorref.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
@@ -25,9 +27,6 @@ enum class GridCellType
 inline constexpr qint64 kGridEditableParam = 120;
 inline constexpr const char* kGridEditableLabel = "CELLTYPE_IS_EDITABLE";
 
-// Colours arrive from settings as 0x00BBGGRR numbers.
-QColor GridColorFromRef(quint32 ref);
-quint32 GridColorToRef(const QColor& color);
 
 // The cells of a grid, addressed by (row, column) in the grid's own numbering:
 // the fixed (heading) rows and columns come first and count. The item-view

@@ -1,5 +1,7 @@
 #include "setupwnd/taskpane.h"
 
+#include "controls/colorref.h"
+
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,11 +31,6 @@ constexpr quint32 kDefaultScheme[] = {
 };
 
 const QColor kDisabledText(0xC0, 0xC0, 0xC0);
-
-QColor FromColorRef(quint32 c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 // One line at a time, each channel interpolated so that the first line has
 // exactly `from` and the last exactly `to`.
@@ -122,7 +119,7 @@ CTaskPane::CTaskPane(QWidget* parent)
 
     MakeFonts();
     for (int i = 0; i < SlotCount; ++i)
-        m_Colors[i] = FromColorRef(kDefaultScheme[i]);
+        m_Colors[i] = ColorFromRef(kDefaultScheme[i]);
     for (int i = 0; i < int(m_Arrows.size()); ++i)
         m_Arrows[i] = MakeArrow(i);
 }
@@ -300,7 +297,7 @@ void CTaskPane::SetColorScheme(quint32 c1, quint32 c2, quint32 c3, quint32 c4, q
 {
     const quint32 scheme[SlotCount] = {c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14};
     for (int i = 0; i < SlotCount; ++i)
-        m_Colors[i] = FromColorRef(scheme[i]);
+        m_Colors[i] = ColorFromRef(scheme[i]);
     viewport()->update();
 }
 

@@ -1,5 +1,7 @@
 #include "setupwnd/xskinbutton.h"
 
+#include "controls/colorref.h"
+
 #include <qdrawutil.h>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -14,11 +16,6 @@ bool IsPlainName(const QString& part)
 {
     return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
            && !part.contains(u'/') && !part.contains(u'\\');
-}
-
-QColor FromColorRef(uint32_t ref)
-{
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
 }
 
 // The face with the mask applied: mask pixels in the key colour become
@@ -102,7 +99,7 @@ void CxSkinButton::SetSkinInfo(const QString& imageSet, const QString& imageName
     if (images[DrawDisabled].isNull())
         images[DrawDisabled] = images[DrawNormal];
 
-    const QRgb key = FromColorRef(maskKey).rgb();
+    const QRgb key = ColorFromRef(maskKey).rgb();
     m_imageSize = QSize();
     for (int mode = DrawNormal; mode <= DrawDisabled; ++mode) {
         Face& face = m_faces[mode];

@@ -32,11 +32,11 @@ TEST(GridColorRef, ConvertsBothWays)
         {16646399, QColor(0xFF, 0x00, 0xFE)},   // 0xFE00FF
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GridColorFromRef(c.ref), c.colour) << c.ref;
-        EXPECT_EQ(GridColorToRef(c.colour), c.ref) << c.ref;
+        EXPECT_EQ(ColorFromRef(c.ref), c.colour) << c.ref;
+        EXPECT_EQ(ColorToRef(c.colour), c.ref) << c.ref;
     }
     // Bits above the blue byte carry no colour.
-    EXPECT_EQ(GridColorFromRef(0xFF0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(ColorFromRef(0xFF0000FF), QColor(255, 0, 0));
 }
 
 TEST_F(GridModelTest, BodyIndexesSkipTheHeadings)

@@ -176,7 +176,7 @@ TEST(GridPaint, CellColoursAndSelectionTint)
     grid.SetItemBkColour(1, 1, QColor(255, 0, 0));
     grid.SetItemBkColour(2, 2, QColor(0, 128, 0));
     grid.SetItemText(2, 2, "M");
-    grid.SetItemFgColour(2, 2, GridColorFromRef(0xFF1400));
+    grid.SetItemFgColour(2, 2, ColorFromRef(0xFF1400));
     grid.SetItemFont(2, 2, QFont(grid.font().family(), 20, QFont::Bold));
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));

@@ -1,5 +1,7 @@
 #include "pages/camera/setupcameradlg.h"
 
+#include "controls/colorref.h"
+
 #include "ui_setupcameradlg.h"
 
 #include "entry/configapp.h"
@@ -72,16 +74,6 @@ int LeadingNumber(const QString& text)
         value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), INT_MAX);
     }
     return static_cast<int>(value);
-}
-
-QColor FromColorRef(uint32_t ref)
-{
-    return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
-}
-
-uint32_t ToColorRef(const QColor& color)
-{
-    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
 }
 
 bool LessNoCase(const QString& a, const QString& b)
@@ -213,7 +205,7 @@ void CSetupCameraDlg::SetColor(uint32_t colorRef)
 {
     m_nColor = colorRef;
     QPixmap swatch(ui->colorButton->iconSize());
-    swatch.fill(FromColorRef(colorRef));
+    swatch.fill(ColorFromRef(colorRef));
     QPainter painter(&swatch);
     painter.setPen(QColor(96, 96, 96));
     painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
@@ -223,9 +215,9 @@ void CSetupCameraDlg::SetColor(uint32_t colorRef)
 
 void CSetupCameraDlg::OnColorButton()
 {
-    const QColor chosen = GetConfigApp().Prompter().GetColor(this, FromColorRef(m_nColor), GetLangText("H010001"));
+    const QColor chosen = GetConfigApp().Prompter().GetColor(this, ColorFromRef(m_nColor), GetLangText("H010001"));
     if (chosen.isValid())
-        SetColor(ToColorRef(chosen));
+        SetColor(ColorToRef(chosen));
 }
 
 QSlider* CSetupCameraDlg::Slider(std::size_t row) const
