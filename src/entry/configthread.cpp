@@ -173,7 +173,7 @@ bool CConfigThread::InitInstance()
     }
 
     const SessionFactory& factory = sessionFactory();
-    std::unique_ptr<CRemoteSession> session = factory ? factory() : nullptr;
+    std::unique_ptr<CRemoteSession> session = factory ? factory() : std::make_unique<CRemoteSession>();
     if (!session) {
         startupMessage("Failed to Connect.");
         return true;

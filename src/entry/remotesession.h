@@ -1,29 +1,57 @@
 #pragma once
 
+#include "dvrexport.h"
 #include "entry/hwinfo.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
+class CConnectSetupThread;
 class CDlgConfigMain;
 
-// The one object through which every page talks to a recorder in remote mode.
-// Operations return 1 on success and 0 when there is no connection.
+// The one object through which every page talks to a recorder in remote
+// mode. It starts the connection thread, waits until the thread is
+// connected, and forwards requests to the thread's network client.
+// Operations return 1 on success and 0 when there is no connection; they are
+// virtual so that tests can stand in a recorder without a network.
 class CRemoteSession
 {
 public:
-    CRemoteSession() = default;
-    virtual ~CRemoteSession() = default;
+    // What a host may show while a session starts.
+    enum class Progress { Connecting, Connected, BoardInfo, File };
+    using ProgressObserver = std::function<void(Progress step, const QString& detail)>;
+
+    CRemoteSession();
+    // Ends the connection thread (one still connecting included) and lets it go.
+    virtual ~CRemoteSession();
     CRemoteSession(const CRemoteSession&) = delete;
     CRemoteSession& operator=(const CRemoteSession&) = delete;
 
-    virtual int Connect(_CONNECTINFO info) = 0;
-    virtual void Disconnect() = 0;
-    virtual int ReqCaptureBdInfo(tagHwInfo* info) = 0;
-    virtual int ReqConfigFile(const QString& folder, const QString& file) = 0;
-    virtual int SendCommandWithFile(const QString& folder, const QString& file) = 0;
-    virtual int SendCommandDelFile(const QString& folder, const QString& file) = 0;
-    virtual int SendConfigApply(uint32_t mask) = 0;
-    virtual int SetCamMask(int camera) = 0;
-    virtual int SetConfigDlg(CDlgConfigMain* dialog) = 0;
+    virtual int Connect(_CONNECTINFO info);
+    virtual void Disconnect();
+    virtual int ReqCaptureBdInfo(tagHwInfo* info);
+    virtual int ReqConfigFile(const QString& folder, const QString& file);
+    virtual int SendCommandWithFile(const QString& folder, const QString& file);
+    virtual int SendCommandDelFile(const QString& folder, const QString& file);
+    virtual int SendConfigApply(uint32_t mask);
+    virtual int SetCamMask(int camera);
+    virtual int SetConfigDlg(CDlgConfigMain* dialog);
+
+    // Called on the configuration thread as the session connects and fetches
+    // (detail: the recorder's address, or "folder/file"). Null for none.
+    DVRCONFIG_EXPORT static void SetProgressObserver(ProgressObserver observer);
+
+    // The polling of Connect: this many waits of this length.
+    static constexpr int kPollMs = 100;
+    static constexpr int kPollCount = 50;
+
+private:
+    // A thread exists and its client is connected.
+    bool Ready() const;
+    static void Report(Progress step, const QString& detail);
+
+    QPointer<CConnectSetupThread> m_pThread;
+    int m_bStarted = 0;
 };

@@ -3,6 +3,7 @@
 #include "net/knownrecorders.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -23,22 +24,18 @@ void CClientLink::Pending::Complete(Result result)
         return;
     m_bDone = true;
     m_Result = std::move(result);
-    if (m_Wake)
-        m_Wake();
+    m_Done.wakeAll();
 }
 
-void CClientLink::Pending::SetWaker(std::function<void()> wake)
+bool CClientLink::Pending::Wait(int timeoutMs)
 {
     QMutexLocker lock(&m_Lock);
-    m_Wake = std::move(wake);
-    if (m_bDone && m_Wake)
-        m_Wake();
-}
-
-bool CClientLink::Pending::IsDone() const
-{
-    QMutexLocker lock(&m_Lock);
-    return m_bDone;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_bDone) {
+        if (!m_Done.wait(&m_Lock, deadline))
+            return m_bDone;
+    }
+    return true;
 }
 
 CClientLink::Pending::Result CClientLink::Pending::Take()

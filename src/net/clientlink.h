@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QWaitCondition>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -36,16 +37,15 @@ public:
             CRemoteProtocol::Message reply;
         };
         void Complete(Result result);
-        // Runs wake (under the lock) when the result arrives; at once if it has.
-        void SetWaker(std::function<void()> wake);
-        bool IsDone() const;
+        // Blocks the calling thread until the result arrives; false on timeout.
+        bool Wait(int timeoutMs);
         Result Take();
 
     private:
-        mutable QMutex m_Lock;
+        QMutex m_Lock;
+        QWaitCondition m_Done;
         bool m_bDone = false;
         Result m_Result;
-        std::function<void()> m_Wake;
     };
     using PendingPtr = std::shared_ptr<Pending>;
 

@@ -3,9 +3,7 @@
 #include "net/knownrecorders.h"
 #include "net/remotefiletable.h"
 
-#include <QEventLoop>
 #include <QMutexLocker>
-#include <QTimer>
 
 #include <cstring>
 
@@ -66,22 +64,6 @@ QString CExtClientMgr::LastError() const
     return m_strError;
 }
 
-bool CExtClientMgr::Wait(const CClientLink::PendingPtr& pending, int timeoutMs)
-{
-    if (pending->IsDone())
-        return true;
-    QEventLoop loop;
-    pending->SetWaker([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    // The host's windows keep painting; the operator's clicks wait.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    pending->SetWaker(nullptr);
-    return pending->IsDone();
-}
-
 int CExtClientMgr::Connect(const _CONNECTINFO& record)
 {
     const CRemoteConnectInfo info = CRemoteConnectInfo::FromRecord(record);
@@ -107,8 +89,8 @@ int CExtClientMgr::Connect(const _CONNECTINFO& record)
                                   Qt::QueuedConnection);
     }
     // The link keeps its own time; the margin only guards against a link that never answers.
-    Wait(pending, info.connectTimeoutMs + 2000);
-    Result result = pending->IsDone() ? pending->Take() : Result{false, CClientLink::Timeout, QStringLiteral("no answer"), {}};
+    const bool answered = pending->Wait(info.connectTimeoutMs + 2000);
+    Result result = answered ? pending->Take() : Result{false, CClientLink::Timeout, QStringLiteral("no answer"), {}};
     if (result.ok)
         return 1;
     SetFailure(result.failure, result.error);
@@ -176,7 +158,7 @@ CClientLink::Pending::Result CExtClientMgr::Request(uint16_t type, const QByteAr
         QMetaObject::invokeMethod(link, [link, type, payload, pending] { link->Send(type, payload, pending); },
                                   Qt::QueuedConnection);
     }
-    if (!Wait(pending, timeout)) {
+    if (!pending->Wait(timeout)) {
         // A recorder that does not answer is not one to keep talking to.
         Disconnect();
         return {false, CClientLink::Timeout, QStringLiteral("no answer within %1 ms").arg(timeout), {}};

@@ -31,9 +31,10 @@ static_assert(offsetof(tagStreamFrame, frameType) == 16 && offsetof(tagStreamFra
               "frame record layout");
 
 // The network client: one connection to a recorder, requests that block the
-// calling thread until the answer (the calling thread's events, except user
-// input, are processed meanwhile), and compressed live frames delivered on
-// the client's own receiving thread.
+// calling thread until the answer, and compressed live frames delivered on
+// the client's own receiving thread. The calling thread's events are not
+// processed while it waits: nothing of the caller's runs in the middle of a
+// request.
 //
 // Operations return non-zero on success. Thread-safe; Disconnect may be
 // called from any thread, also to abandon a Connect in progress.
@@ -71,8 +72,6 @@ public:
 
 private:
     CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload);
-    // Waits for pending, processing this thread's events; false on timeout.
-    static bool Wait(const CClientLink::PendingPtr& pending, int timeoutMs);
     void OnFrame(const CRemoteProtocol::Message& message);
     void SetFailure(CClientLink::Failure failure, const QString& why);
 
@@ -80,7 +79,7 @@ private:
     CClientLink* m_pLink = nullptr;   // lives on m_Thread
     mutable QMutex m_Lock;            // link pointer, base folder, failure, timeouts
     QString m_strBaseDir;
-    int m_nRequestTimeoutMs = 30000;
+    int m_nRequestTimeoutMs = CRemoteConnectInfo::kDefaultRequestTimeoutMs;
     CClientLink::Failure m_eFailure = CClientLink::NoFailure;
     QString m_strError;
     QMutex m_CallbackLock;            // held while a frame is handed over

@@ -159,8 +159,9 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
             ReplyStatus(message.id, P::BadRequest);
             break;
         }
-        ReplyStatus(message.id, P::Ok);
+        // The recorder has reloaded by the time the client hears back.
         emit m_Server.ConfigApplied(m_strUser, mask);
+        ReplyStatus(message.id, P::Ok);
         break;
     }
     case P::CamMask:
@@ -217,8 +218,8 @@ void CRecorderConnection::FinishLogin(uint32_t id, const QString& user, const QS
     m_pLoginTimer->stop();
     m_eState = LoggedIn;
     m_strUser = user;
-    ReplyStatus(id, P::Ok, P::LoginReply);
     emit m_Server.LoggedIn(user, m_strAddress, client);
+    ReplyStatus(id, P::Ok, P::LoginReply);
     // Requests that arrived during the check.
     QTimer::singleShot(0, this, &CRecorderConnection::OnReadyRead);
 }
@@ -269,9 +270,9 @@ void CRecorderConnection::HandlePut(const CRemoteProtocol::Message& message)
     }
     if (status == P::Ok && entry->kind == CRemoteFileTable::SpecialDay)
         CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
-    ReplyStatus(message.id, status);
     if (status == P::Ok)
         emit m_Server.FileStored(m_strUser, entry->folder, entry->file, entry->kind);
+    ReplyStatus(message.id, status);
 }
 
 void CRecorderConnection::HandleDelete(const CRemoteProtocol::Message& message)
@@ -293,9 +294,9 @@ void CRecorderConnection::HandleDelete(const CRemoteProtocol::Message& message)
         CRemoteFileTable::RefreshList(base, entry->kind == CRemoteFileTable::SpecialDay ? CRemoteFileTable::SpecialDayList
                                                                                          : CRemoteFileTable::LogList);
     }
-    ReplyStatus(message.id, status);
     if (status == P::Ok)
         emit m_Server.FileRemoved(m_strUser, entry->folder, entry->file, entry->kind);
+    ReplyStatus(message.id, status);
 }
 
 void CRecorderConnection::HandleCamMask(const CRemoteProtocol::Message& message)
@@ -309,13 +310,13 @@ void CRecorderConnection::HandleCamMask(const CRemoteProtocol::Message& message)
     }
     const std::array<uint32_t, 4> before = m_CamMask;
     m_CamMask = mask;
-    ReplyStatus(message.id, P::Ok);
     for (int camera = 0; camera < 128; ++camera) {
         if (Has(mask, camera) && !Has(before, camera)) {
             Set(m_WaitKey, camera, true);
             emit m_Server.CameraWanted(camera);
         }
     }
+    ReplyStatus(message.id, P::Ok);
 }
 
 void CRecorderConnection::SendFrame(int camera, const QByteArray& message, bool keyFrame)

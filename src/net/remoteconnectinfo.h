@@ -21,14 +21,14 @@
 //      404     4  value 1  TCP port of the recorder (0: 7000)
 //      408     4  value 2  time allowed to connect and log in, in ms (0: 10 s)
 //      884    16  camera mask: cameras whose live video is wanted at once
-//      900     4  value 3  time allowed for one request, in ms (0: 30 s)
+//      900     4  value 3  time allowed for one request, in ms (0: 15 s)
 //      920    32  text 5   this client's name, written into the recorder's log
 //
 // Header-only, so that hosts can fill a record without linking the core.
 struct CRemoteConnectInfo
 {
     static constexpr int kDefaultConnectTimeoutMs = 10000;
-    static constexpr int kDefaultRequestTimeoutMs = 30000;
+    static constexpr int kDefaultRequestTimeoutMs = 15000;
 
     QString address;
     QString user;

@@ -111,9 +111,9 @@ const CRecorderCertificate& TestIdentity()
 
 void RecorderFixture::SetUp()
 {
+    BaseFixture::SetUp();
     ASSERT_TRUE(m_Parent.isValid());
     QDir().mkpath(RecorderBase() + "config");
-    QDir().mkpath(ClientBase());
     WriteRecorderFile("config/User.dat", TestUserFile());
     m_Board.cameraCount = 16;
     m_Board.boardModel = 0x11216;
@@ -122,7 +122,15 @@ void RecorderFixture::SetUp()
 
 void RecorderFixture::TearDown()
 {
-    m_pServer.reset();
+    if (m_pServerContext) {
+        QMetaObject::invokeMethod(m_pServerContext, [this] {
+            delete m_pServer;
+            delete m_pServerContext;
+        }, Qt::BlockingQueuedConnection);
+        m_ServerThread.quit();
+        m_ServerThread.wait();
+    }
+    BaseFixture::TearDown();
 }
 
 CRecorderServer::Options RecorderFixture::FastOptions()
@@ -137,10 +145,64 @@ CRecorderServer::Options RecorderFixture::FastOptions()
 void RecorderFixture::StartServer(CRecorderServer::Options options)
 {
     options.baseDir = RecorderBase();
-    m_pServer = std::make_unique<CRecorderServer>(options);
-    m_pServer->SetIdentity(TestIdentity().Key(), TestIdentity().Certificate());
-    m_pServer->SetBoardInfo(m_Board);
-    ASSERT_TRUE(m_pServer->listen(QHostAddress::LocalHost, 0));
+    m_ServerThread.start();
+    m_pServerContext = new QObject;
+    m_pServerContext->moveToThread(&m_ServerThread);
+    bool listening = false;
+    QMetaObject::invokeMethod(m_pServerContext, [&] {
+        m_pServer = new CRecorderServer(options);
+        m_pServer->SetIdentity(TestIdentity().Key(), TestIdentity().Certificate());
+        m_pServer->SetBoardInfo(m_Board);
+        auto log = [this](const QString& line) {
+            QMutexLocker lock(&m_EventLock);
+            m_Events << line;
+        };
+        QObject::connect(m_pServer, &CRecorderServer::LoggedIn, [log](const QString& user, const QString& address, const QString& client) {
+            log("login " + user + ' ' + address + ' ' + client);
+        });
+        QObject::connect(m_pServer, &CRecorderServer::LoginRefused, [log](const QString& user) { log("refused " + user); });
+        QObject::connect(m_pServer, &CRecorderServer::FileStored, [log](const QString&, const QString& folder, const QString& file) {
+            log("stored " + folder + '/' + file);
+        });
+        QObject::connect(m_pServer, &CRecorderServer::FileRemoved, [log](const QString&, const QString& folder, const QString& file) {
+            log("removed " + folder + '/' + file);
+        });
+        QObject::connect(m_pServer, &CRecorderServer::ConfigApplied, [log](const QString& user, quint32 mask) {
+            log("applied " + user + ' ' + QString::number(mask, 16));
+        });
+        QObject::connect(m_pServer, &CRecorderServer::CameraWanted, [log](int camera) { log("wanted " + QString::number(camera)); });
+        listening = m_pServer->listen(QHostAddress::LocalHost, 0);
+        m_nPort = m_pServer->serverPort();
+    }, Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(listening);
+}
+
+void RecorderFixture::OnServer(const std::function<void(CRecorderServer&)>& f)
+{
+    QMetaObject::invokeMethod(m_pServerContext, [&] { f(*m_pServer); }, Qt::BlockingQueuedConnection);
+}
+
+void RecorderFixture::PushFrame(int camera, int width, int height, int codec, bool keyFrame, const QByteArray& data)
+{
+    OnServer([&](CRecorderServer& s) { s.PushFrame(camera, width, height, codec, keyFrame, data); });
+}
+
+bool RecorderFixture::IsCameraWanted(int camera)
+{
+    bool wanted = false;
+    OnServer([&](CRecorderServer& s) { wanted = s.IsCameraWanted(camera); });
+    return wanted;
+}
+
+QStringList RecorderFixture::Events(const QString& prefix) const
+{
+    QMutexLocker lock(&m_EventLock);
+    QStringList matching;
+    for (const QString& e : m_Events) {
+        if (e.startsWith(prefix))
+            matching << e;
+    }
+    return matching;
 }
 
 void RecorderFixture::WriteRecorderFile(const QString& rel, const QByteArray& data) const

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "basefixture.h"
+
 #include "entry/hwinfo.h"
 #include "net/recordercertificate.h"
 #include "net/recorderserver.h"
 #include "net/remoteprotocol.h"
 
+#include <QMutex>
 #include <QSslSocket>
+#include <QThread>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // Users of every recorder these tests start (user id, password):
@@ -28,32 +33,47 @@ const CRecorderCertificate& TestIdentity();
 
 // A recorder on 127.0.0.1 (an ephemeral port) serving its own temporary base
 // folder, which lies inside a parent folder of its own, so that tests can
-// see whether anything outside the base folder was touched.
-class RecorderFixture : public ::testing::Test
+// see whether anything outside the base folder was touched. The client's base
+// folder is the application object's (BaseFixture).
+class RecorderFixture : public BaseFixture
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the recorder; options.baseDir is filled in.
+    // Starts the recorder on a thread of its own (the client's requests block
+    // the test's thread); options.baseDir is filled in.
     void StartServer(CRecorderServer::Options options = FastOptions());
     static CRecorderServer::Options FastOptions();
+    // Runs f on the recorder's thread and waits for it.
+    void OnServer(const std::function<void(CRecorderServer&)>& f);
+    void PushFrame(int camera, int width, int height, int codec, bool keyFrame, const QByteArray& data);
+    bool IsCameraWanted(int camera);
+    // What the recorder reported through its signals, in order:
+    // "login <user> <address> <client>", "refused <user>", "stored <folder>/<file>",
+    // "removed <folder>/<file>", "applied <user> <mask in hex>", "wanted <camera>".
+    QStringList Events(const QString& prefix = QString()) const;
 
     QString RecorderBase() const { return m_Parent.path() + "/recorder/"; }
-    QString ClientBase() const { return m_Parent.path() + "/client/"; }
+    QString ClientBase() const { return BaseDir(); }
     QString Parent() const { return m_Parent.path(); }
-    quint16 Port() const { return m_pServer->serverPort(); }
+    quint16 Port() const { return m_nPort; }
     void WriteRecorderFile(const QString& rel, const QByteArray& data) const;
     QByteArray ReadFile(const QString& path) const;
 
     // A connection record for this recorder.
     _CONNECTINFO Record(const QString& user, const QString& password) const;
 
-    std::unique_ptr<CRecorderServer> m_pServer;
     tagHwInfo m_Board;
 
 private:
     QTemporaryDir m_Parent;
+    QThread m_ServerThread;
+    QObject* m_pServerContext = nullptr;  // lives on the recorder's thread
+    CRecorderServer* m_pServer = nullptr;
+    quint16 m_nPort = 0;
+    mutable QMutex m_EventLock;
+    QStringList m_Events;
 };
 
 // A client speaking the protocol by hand, for what the real client never sends.

@@ -11,7 +11,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -61,18 +60,12 @@ TEST_F(RecorderServerTest, AnAdministratorFetchesUploadsDeletesAndApplies)
     m_Board.cameraCount = 8;
     m_Board.frameBudget = 55;
     StartServer(NoDelay());
-    QSignalSpy logins(m_pServer.get(), &CRecorderServer::LoggedIn);
-    QSignalSpy applied(m_pServer.get(), &CRecorderServer::ConfigApplied);
-    QSignalSpy stored(m_pServer.get(), &CRecorderServer::FileStored);
 
     CExtClientMgr client;
     client.SetBaseDir(ClientBase());
     ASSERT_EQ(client.Connect(Record("administrator", "admin-pw")), 1) << client.LastError().toStdString();
     EXPECT_TRUE(client.IsConnected());
-    ASSERT_EQ(logins.size(), 1);
-    EXPECT_EQ(logins[0][0].toString(), "administrator");
-    EXPECT_EQ(logins[0][1].toString(), "127.0.0.1");
-    EXPECT_EQ(logins[0][2].toString(), "test client");
+    EXPECT_EQ(Events("login"), QStringList{"login administrator 127.0.0.1 test client"});
 
     tagHwInfo board;
     ASSERT_EQ(client.ReqCaptureBdInfo(&board), 1);
@@ -109,11 +102,8 @@ TEST_F(RecorderServerTest, AnAdministratorFetchesUploadsDeletesAndApplies)
     EXPECT_EQ(client.SendConfigApply(0x45), 1);
     EXPECT_EQ(ReadFile(RecorderBase() + "config/Schedule.dat"), QByteArray(CRemoteFileTable::kScheduleSize, 'C'));
     EXPECT_EQ(TitleIn(RecorderBase()), "Back door");
-    ASSERT_EQ(applied.size(), 1);
-    EXPECT_EQ(applied[0][0].toString(), "administrator");
-    EXPECT_EQ(applied[0][1].toUInt(), 0x45u);
-    ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored[1][2].toString(), "config.dat");
+    EXPECT_EQ(Events("applied"), QStringList{"applied administrator 45"});
+    EXPECT_EQ(Events("stored"), (QStringList{"stored config/Schedule.dat", "stored config/config.dat"}));
 
     // Special days: an upload and a deletion keep the recorder's list current.
     QDir().mkpath(ClientBase() + "Specialday");
@@ -134,7 +124,7 @@ TEST_F(RecorderServerTest, AnAdministratorFetchesUploadsDeletesAndApplies)
     EXPECT_EQ(client.ReqConfigFile("config", "config.dat"), 0);
     EXPECT_EQ(client.SendConfigApply(1), 0);
     EXPECT_EQ(client.SendCamMask(1, 0, 0, 0, 0), 0);
-    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(Events("applied").size(), 1);
 }
 
 TEST_F(RecorderServerTest, AdministratorsAndUsersWithTheSetupRightAreAdmitted)
@@ -168,7 +158,6 @@ TEST_F(RecorderServerTest, AdministratorsAndUsersWithTheSetupRightAreAdmitted)
 TEST_F(RecorderServerTest, WrongLoginsAreRefusedAndSlowed)
 {
     StartServer();  // first delay 300 ms, doubling
-    QSignalSpy refused(m_pServer.get(), &CRecorderServer::LoginRefused);
     QList<qint64> took;
     for (int attempt = 0; attempt < 3; ++attempt) {
         CExtClientMgr client;
@@ -178,7 +167,7 @@ TEST_F(RecorderServerTest, WrongLoginsAreRefusedAndSlowed)
         EXPECT_EQ(client.Connect(Record("administrator", "guess")), 0);
         took << timer.elapsed();
     }
-    EXPECT_EQ(refused.size(), 3);
+    EXPECT_EQ(Events("refused").size(), 3);
     EXPECT_GE(took[1], 300);
     EXPECT_GE(took[2], 600);
     EXPECT_GT(took[2], took[0] + 500);
@@ -195,8 +184,6 @@ TEST_F(RecorderServerTest, EveryRequestBeforeALoginIsRefused)
 {
     WriteRecorderSet();
     StartServer(NoDelay());
-    QSignalSpy applied(m_pServer.get(), &CRecorderServer::ConfigApplied);
-    QSignalSpy wanted(m_pServer.get(), &CRecorderServer::CameraWanted);
     const QByteArray scheduleBefore = ReadFile(RecorderBase() + "config/Schedule.dat");
 
     RawClient raw;
@@ -217,8 +204,8 @@ TEST_F(RecorderServerTest, EveryRequestBeforeALoginIsRefused)
         EXPECT_EQ(reply.type, P::Status) << c.type;
         EXPECT_EQ(RawClient::Status(reply), uint32_t(P::NotLoggedIn)) << c.type;
     }
-    EXPECT_TRUE(applied.isEmpty());
-    EXPECT_TRUE(wanted.isEmpty());
+    EXPECT_TRUE(Events("applied").isEmpty());
+    EXPECT_TRUE(Events("wanted").isEmpty());
     EXPECT_EQ(ReadFile(RecorderBase() + "config/Schedule.dat"), scheduleBefore);
     EXPECT_TRUE(QFile::exists(RecorderBase() + "Specialday/2024-12-25.ss"));
 
@@ -259,7 +246,6 @@ TEST_F(RecorderServerTest, TraversalNamesTouchNothingOutsideTheFolders)
     ASSERT_TRUE(baitLog.open(QIODevice::WriteOnly));
     baitLog.write("bait\n");
     baitLog.close();
-    QDir().mkpath(Parent() + "/client/config");
     const QMap<QString, QByteArray> before = Outside();
 
     StartServer(NoDelay());
@@ -287,7 +273,6 @@ TEST_F(RecorderServerTest, ATruncatedOrCorruptDatabaseIsRejectedAndTheOldOneKept
 {
     WriteRecorderSet();
     StartServer(NoDelay());
-    QSignalSpy stored(m_pServer.get(), &CRecorderServer::FileStored);
     RawClient raw;
     ASSERT_TRUE(raw.Connect(Port()));
     ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
@@ -304,7 +289,7 @@ TEST_F(RecorderServerTest, ATruncatedOrCorruptDatabaseIsRejectedAndTheOldOneKept
     // A settings file is no user file either: logins still work afterwards.
     const P::Message reply = raw.Call(P::PutFile, P::Writer().Text("config").Text("User.dat").Bytes(good).Data());
     EXPECT_EQ(RawClient::Status(reply), uint32_t(P::BadContent));
-    EXPECT_TRUE(stored.isEmpty());
+    EXPECT_TRUE(Events("stored").isEmpty());
     RawClient again;
     ASSERT_TRUE(again.Connect(Port()));
     EXPECT_TRUE(again.Login("operator", "op-pw"));
@@ -313,8 +298,6 @@ TEST_F(RecorderServerTest, ATruncatedOrCorruptDatabaseIsRejectedAndTheOldOneKept
 TEST_F(RecorderServerTest, TheFirstCertificateIsPinnedAndAChangedOneRefusedBeforeTheLogin)
 {
     StartServer(NoDelay());
-    QSignalSpy logins(m_pServer.get(), &CRecorderServer::LoggedIn);
-    QSignalSpy refused(m_pServer.get(), &CRecorderServer::LoginRefused);
     const QString pins = ClientBase() + CKnownRecorders::kFileName;
     const QString peer = CKnownRecorders::PeerName("127.0.0.1", Port());
     const QByteArray digest = TestIdentity().Certificate().digest(QCryptographicHash::Sha256);
@@ -339,20 +322,29 @@ TEST_F(RecorderServerTest, TheFirstCertificateIsPinnedAndAChangedOneRefusedBefor
     EXPECT_TRUE(message.contains(CKnownRecorders::Fingerprint(QByteArray(32, '\x42'))));
     EXPECT_TRUE(message.contains(pins));
     QTest::qWait(100);
-    EXPECT_EQ(logins.size(), 1);  // the first connection only: no password went to the impostor
-    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(Events("login").size(), 1);  // the first connection only: no password went to the impostor
+    EXPECT_TRUE(Events("refused").isEmpty());
     EXPECT_EQ(CKnownRecorders(pins).Check(peer, digest), CKnownRecorders::Changed);  // the pin stays
 }
 
+// Frames as the client's receiving thread hands them over.
 struct Received
 {
+    QMutex lock;
     QList<tagStreamFrame> frames;
     QList<QByteArray> data;
+
+    qsizetype Count()
+    {
+        QMutexLocker l(&lock);
+        return frames.size();
+    }
 };
 
 void Collect(const tagStreamFrame* frame, void* context)
 {
     auto* r = static_cast<Received*>(context);
+    QMutexLocker l(&r->lock);
     r->frames << *frame;
     r->data << QByteArray(reinterpret_cast<const char*>(frame->data), frame->dataSize);
 }
@@ -360,27 +352,25 @@ void Collect(const tagStreamFrame* frame, void* context)
 TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
 {
     StartServer(NoDelay());
-    QSignalSpy wanted(m_pServer.get(), &CRecorderServer::CameraWanted);
     CExtClientMgr client;
     client.SetBaseDir(ClientBase());
     Received received;
     client.SetOveralyCallback(&Collect, &received);
     ASSERT_EQ(client.Connect(Record("operator", "op-pw")), 1);
-    EXPECT_FALSE(m_pServer->IsCameraWanted(33));
+    EXPECT_FALSE(IsCameraWanted(33));
 
     ASSERT_EQ(client.SendCamMask(0, 2, 0, 0, 0), 1);  // camera 33
-    ASSERT_EQ(wanted.size(), 1);
-    EXPECT_EQ(wanted[0][0].toInt(), 33);
-    EXPECT_TRUE(m_pServer->IsCameraWanted(33));
-    EXPECT_FALSE(m_pServer->IsCameraWanted(1));
+    EXPECT_EQ(Events("wanted"), QStringList{"wanted 33"});
+    EXPECT_TRUE(IsCameraWanted(33));
+    EXPECT_FALSE(IsCameraWanted(1));
 
-    m_pServer->PushFrame(33, 704, 480, 1, false, "p-before-key");  // waits for a key frame
-    m_pServer->PushFrame(1, 704, 480, 1, true, "other camera");
-    m_pServer->PushFrame(33, 704, 480, 1, true, "key");
-    m_pServer->PushFrame(33, 704, 480, 1, false, "p");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.frames.size() >= 2; }, 3000));
+    PushFrame(33, 704, 480, 1, false, "p-before-key");  // waits for a key frame
+    PushFrame(1, 704, 480, 1, true, "other camera");
+    PushFrame(33, 704, 480, 1, true, "key");
+    PushFrame(33, 704, 480, 1, false, "p");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.Count() >= 2; }, 3000));
     QTest::qWait(50);
-    ASSERT_EQ(received.frames.size(), 2);
+    ASSERT_EQ(received.Count(), 2);
     EXPECT_EQ(received.data, (QList<QByteArray>{"key", "p"}));
     const tagStreamFrame& f = received.frames[0];
     EXPECT_EQ(f.camera, 33u);
@@ -393,9 +383,9 @@ TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
 
     // After the mask moves away, no more frames of camera 33.
     ASSERT_EQ(client.SendCamMask(1, 0, 0, 0, 0), 1);
-    m_pServer->PushFrame(33, 704, 480, 1, true, "late");
+    PushFrame(33, 704, 480, 1, true, "late");
     QTest::qWait(100);
-    EXPECT_EQ(received.frames.size(), 2);
+    EXPECT_EQ(received.Count(), 2);
     client.SetOveralyCallback(nullptr, nullptr);
 }
 

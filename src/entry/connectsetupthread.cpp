@@ -1,0 +1,216 @@
+#include "entry/connectsetupthread.h"
+
+#include "entry/configapp.h"
+#include "entry/hostmessage.h"
+#include "platform/gui/prompter.h"
+#include "setupwnd/dlgconfigmain.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+
+#include <cstring>
+
+// Buffers for decoded frames between the receiving thread and the GUI
+// thread, allocated once: a frame takes a free one, and gives it back when
+// the dialog has shown it (or when the call is dropped with the dialog).
+class CConnectSetupThread::FramePool
+{
+public:
+    struct Slot
+    {
+        std::vector<uint8_t> pixels = std::vector<uint8_t>(kDecodeBufferSize);
+        std::atomic<bool> busy{false};
+    };
+    // Holds a slot for as long as a queued call carries it.
+    class Lease
+    {
+    public:
+        Lease(std::shared_ptr<FramePool> pool, Slot* slot) : m_pPool(std::move(pool)), m_pSlot(slot) {}
+        ~Lease() { m_pSlot->busy.store(false, std::memory_order_release); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        const uint8_t* Pixels() const { return m_pSlot->pixels.data(); }
+
+    private:
+        std::shared_ptr<FramePool> m_pPool;  // outlives the thread object while frames are on their way
+        Slot* m_pSlot;
+    };
+
+    Slot* Acquire()
+    {
+        for (Slot& slot : m_Slots) {
+            bool expected = false;
+            if (slot.busy.compare_exchange_strong(expected, true, std::memory_order_acquire))
+                return &slot;
+        }
+        return nullptr;
+    }
+
+private:
+    std::array<Slot, kPoolSlots> m_Slots;
+};
+
+namespace {
+
+void ShowFromGuiThread(const QString& text)
+{
+    // Boxes belong to the GUI thread; the session's wait delivers this before it reports the failure.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text] {
+        GetConfigApp().Prompter().MessageBox(nullptr, text, QStringLiteral("Config"), QMessageBox::Ok, QMessageBox::Warning);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+CConnectSetupThread::CConnectSetupThread()
+    : m_DecodeBuffer(kDecodeBufferSize), m_pPool(std::make_shared<FramePool>())
+{
+    if (m_Decoder.InitDecoder(m_nDecoderWidth, m_nDecoderHeight, m_nDecoderCodec) != 0)
+        GetConfigApp().Prompter().MessageBox(nullptr, QStringLiteral("failed to init Decoder."), QStringLiteral("Config"),
+                                             QMessageBox::Ok, QMessageBox::Warning);
+    connect(this, &QThread::finished, this, [this] {
+        QMutexLocker lock(&m_FinishLock);
+        m_bFinished = true;
+        if (m_bOrphan)
+            deleteLater();
+    }, Qt::DirectConnection);
+}
+
+CConnectSetupThread::~CConnectSetupThread()
+{
+    // No frame may arrive while the decoder and buffers go.
+    m_Client.Disconnect();
+    m_Client.SetOveralyCallback(nullptr, nullptr);
+    QMutexLocker lock(&GetConfigApp().m_DecodeLock);
+    m_Decoder.DeleteDecoder();
+}
+
+void CConnectSetupThread::SetConfigDlg(CDlgConfigMain* dialog)
+{
+    QMutexLocker lock(&m_DialogLock);
+    m_pMainDlg = dialog;
+}
+
+void CConnectSetupThread::Stop()
+{
+    if (isRunning())
+        setPriority(QThread::HighestPriority);
+    quit();
+    m_Client.Disconnect();
+    SetConfigDlg(nullptr);
+}
+
+void CConnectSetupThread::Release()
+{
+    Stop();
+    // Stopping ends the thread within moments; only a thread stuck elsewhere is left to end alone.
+    if (wait(3000)) {
+        delete this;
+        return;
+    }
+    QMutexLocker lock(&m_FinishLock);
+    if (m_bFinished) {
+        lock.unlock();
+        wait();
+        delete this;
+        return;
+    }
+    m_bOrphan = true;
+}
+
+void CConnectSetupThread::run()
+{
+    if (InitInstance())
+        exec();
+    ExitInstance();
+}
+
+bool CConnectSetupThread::InitInstance()
+{
+    m_Client.SetOveralyCallback(&CConnectSetupThread::OnFrame, this);
+    const int connected = m_Client.Connect(m_ConnectInfo);
+    // The password is not kept once used.
+    std::memset(m_ConnectInfo.bytes + _CONNECTINFO::kText3, 0, _CONNECTINFO::kTextSize);
+    if (!connected) {
+        QString text = QStringLiteral("Failed to Connect.");
+        const CClientLink::Failure why = m_Client.LastFailure();
+        if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused)
+            text += QStringLiteral("\n\n") + m_Client.LastError();
+        ShowFromGuiThread(text);
+        return false;
+    }
+    m_bConnected = 1;
+    uint32_t mask[4];
+    for (int i = 0; i < 4; ++i)
+        mask[i] = m_CamMask[size_t(i)].load();
+    if (mask[0] | mask[1] | mask[2] | mask[3])
+        m_Client.SendCamMask(mask[0], mask[1], mask[2], mask[3], 0);
+    return true;
+}
+
+int CConnectSetupThread::ExitInstance()
+{
+    m_bEnded = 1;
+    m_Client.Disconnect();
+    return 0;
+}
+
+void CConnectSetupThread::OnFrame(const tagStreamFrame* frame, void* context)
+{
+    static_cast<CConnectSetupThread*>(context)->Decode(*frame);
+}
+
+void CConnectSetupThread::Decode(const tagStreamFrame& frame)
+{
+    if (m_bEnded)
+        return;
+    if (frame.camera >= 128 || !(m_CamMask[frame.camera / 32].load() >> (frame.camera % 32) & 1u))
+        return;
+    QMutex& decodeLock = GetConfigApp().m_DecodeLock;
+    const int width = int(std::min<uint32_t>(frame.width, 8192));
+    const int height = int(std::min<uint32_t>(frame.height, 8192));
+    if (width != m_nDecoderWidth || height != m_nDecoderHeight || int(frame.codec) != m_nDecoderCodec) {
+        // A picture the buffers cannot hold is dropped, not decoded.
+        if (int64_t(width) * height * 2 > kDecodeBufferSize)
+            return;
+        QMutexLocker lock(&decodeLock);
+        m_Decoder.DeleteDecoder();
+        if (m_Decoder.InitDecoder(width, height, int(frame.codec)) == 0) {
+            m_nDecoderWidth = width;
+            m_nDecoderHeight = height;
+            m_nDecoderCodec = int(frame.codec);
+        }
+    }
+    if (!m_bKeyFrame) {
+        if (frame.frameType == 1)
+            m_bKeyFrame = 1;
+        if (!m_bKeyFrame)
+            return;
+    }
+    {
+        QMutexLocker lock(&decodeLock);
+        if (m_Decoder.Decode(frame.data, m_DecodeBuffer.data(), int(frame.dataSize), m_nDecoderWidth, CMultiCodec::Yuv422Packed) != 0)
+            return;
+    }
+
+    QMutexLocker lock(&m_DialogLock);
+    CDlgConfigMain* dialog = m_pMainDlg;
+    if (!dialog)
+        return;
+    FramePool::Slot* slot = m_pPool->Acquire();
+    if (!slot)
+        return;  // the GUI thread is behind; this frame is skipped
+    const size_t bytes = size_t(m_nDecoderWidth) * size_t(m_nDecoderHeight) * 2;
+    std::memcpy(slot->pixels.data(), m_DecodeBuffer.data(), bytes);
+    auto lease = std::make_shared<FramePool::Lease>(m_pPool, slot);
+    const uint32_t camera = frame.camera;
+    const uint32_t w = uint32_t(m_nDecoderWidth), h = uint32_t(m_nDecoderHeight);
+    QMetaObject::invokeMethod(dialog, [dialog, lease, camera, w, h] {
+        tagFrameInfo info;
+        info.camera = camera;
+        info.width = w;
+        info.height = h;
+        info.pixels = lease->Pixels();
+        dialog->RouteFrame(info);
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "codec/multicodec.h"
+#include "entry/hwinfo.h"
+#include "net/extclientmgr.h"
+
+#include <QMutex>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CDlgConfigMain;
+class CRemoteSession;
+
+// The connection thread of remote mode: owns the network client and the
+// live-video decoder, decodes the frames of the requested camera and hands
+// them to the main dialog on the GUI thread. Created by the remote session,
+// which reads its flags and sets its camera mask.
+class CConnectSetupThread : public QThread
+{
+    Q_OBJECT
+public:
+    // Receives decoded frames: 704 x 576 x 3 bytes.
+    static constexpr int kDecodeBufferSize = 0x129000;
+    // Decoded frames on their way to the GUI thread; a frame finding none free is dropped.
+    static constexpr int kPoolSlots = 3;
+
+    CConnectSetupThread();
+    ~CConnectSetupThread() override;
+
+    // Main dialog to receive decoded frames; null stops them. Frames already
+    // on their way are dropped if the dialog is gone when they arrive.
+    void SetConfigDlg(CDlgConfigMain* dialog);
+    // Raises the thread's priority, asks it to quit and abandons a connection still being made.
+    void Stop();
+    // Stop, then the object deletes itself: at once when the thread has
+    // ended, else when it ends.
+    void Release();
+
+    // What the session reads and writes. The flags and mask are written by
+    // one thread and read by another, hence atomics.
+    _CONNECTINFO m_ConnectInfo;               // copied fields only; its mask is the initial request
+    std::array<std::atomic<uint32_t>, 4> m_CamMask{};  // cameras whose frames are decoded
+    CExtClientMgr m_Client;
+    CRemoteSession* m_pSession = nullptr;
+    std::atomic<int> m_bEnded{0};
+    std::atomic<int> m_bConnected{0};
+    std::atomic<int> m_bKeyFrame{0};
+
+protected:
+    void run() override;
+
+private:
+    class FramePool;
+
+    bool InitInstance();
+    int ExitInstance();
+    static void OnFrame(const tagStreamFrame* frame, void* context);
+    void Decode(const tagStreamFrame& frame);
+
+    CMultiCodec m_Decoder;
+    std::vector<uint8_t> m_DecodeBuffer;
+    int m_nDecoderWidth = 352;
+    int m_nDecoderHeight = 240;
+    int m_nDecoderCodec = CMultiCodec::H264;
+    QMutex m_DialogLock;
+    CDlgConfigMain* m_pMainDlg = nullptr;
+    std::shared_ptr<FramePool> m_pPool;
+    QMutex m_FinishLock;
+    bool m_bFinished = false;
+    bool m_bOrphan = false;
+};

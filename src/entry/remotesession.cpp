@@ -1,0 +1,174 @@
+#include "entry/remotesession.h"
+
+#include "entry/configapp.h"
+#include "entry/connectsetupthread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+CRemoteSession::ProgressObserver& Observer()
+{
+    static CRemoteSession::ProgressObserver observer;
+    return observer;
+}
+
+// One wait of the polling: the host's windows keep painting, the operator's clicks wait.
+void WaitOnce(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CopyText(_CONNECTINFO& to, const _CONNECTINFO& from, int offset, int size)
+{
+    const auto* text = reinterpret_cast<const char*>(from.bytes + offset);
+    std::memcpy(to.bytes + offset, text, strnlen(text, size_t(size)));
+}
+
+void CopyBytes(_CONNECTINFO& to, const _CONNECTINFO& from, int offset, int size)
+{
+    std::memcpy(to.bytes + offset, from.bytes + offset, size_t(size));
+}
+
+} // namespace
+
+CRemoteSession::CRemoteSession() = default;
+
+CRemoteSession::~CRemoteSession()
+{
+    if (m_pThread)
+        m_pThread->Release();
+}
+
+void CRemoteSession::SetProgressObserver(ProgressObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
+void CRemoteSession::Report(Progress step, const QString& detail)
+{
+    if (Observer())
+        Observer()(step, detail);
+}
+
+bool CRemoteSession::Ready() const
+{
+    return m_pThread && m_pThread->m_Client.IsConnected();
+}
+
+int CRemoteSession::Connect(_CONNECTINFO info)
+{
+    if (m_bStarted)
+        return 0;
+    m_bStarted = 1;
+    // A thread left from before a Disconnect is let go first.
+    if (m_pThread)
+        m_pThread->Release();
+    auto* thread = new CConnectSetupThread;
+    m_pThread = thread;
+
+    _CONNECTINFO& record = thread->m_ConnectInfo;
+    for (int offset : {_CONNECTINFO::kText4, _CONNECTINFO::kText1, _CONNECTINFO::kText2, _CONNECTINFO::kText3})
+        CopyText(record, info, offset, _CONNECTINFO::kTextSize);
+    CopyText(record, info, _CONNECTINFO::kText5, _CONNECTINFO::kText5Size);
+    CopyBytes(record, info, _CONNECTINFO::kValue1, 4);
+    CopyBytes(record, info, _CONNECTINFO::kValue2, 4);
+    CopyBytes(record, info, _CONNECTINFO::kCamMask, 16);
+    CopyBytes(record, info, _CONNECTINFO::kValue3, 4);
+    for (int i = 0; i < 4; ++i) {
+        uint32_t word;
+        std::memcpy(&word, record.bytes + _CONNECTINFO::kCamMask + 4 * i, 4);
+        thread->m_CamMask[size_t(i)] = word;
+    }
+    std::memset(info.bytes + _CONNECTINFO::kText3, 0, _CONNECTINFO::kTextSize);
+    thread->m_Client.SetBaseDir(GetConfigApp().m_strBaseDir);
+    thread->m_pSession = this;
+
+    const QString address = QString::fromUtf8(reinterpret_cast<const char*>(record.bytes + _CONNECTINFO::kText1),
+                                              qsizetype(strnlen(reinterpret_cast<const char*>(record.bytes + _CONNECTINFO::kText1), _CONNECTINFO::kTextSize)));
+    Report(Progress::Connecting, address);
+    thread->start(QThread::NormalPriority);
+
+    for (int waits = 0;; ++waits) {
+        if (thread->m_bEnded) {
+            // The thread's own message comes before the caller goes on.
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+            return 0;
+        }
+        if (thread->m_bConnected) {
+            Report(Progress::Connected, address);
+            return 1;
+        }
+        if (waits == kPollCount)
+            return 0;  // the thread is left running, as the caller cannot wait longer
+        WaitOnce(kPollMs);
+    }
+}
+
+void CRemoteSession::Disconnect()
+{
+    if (!m_pThread)
+        return;
+    m_pThread->Stop();
+    m_bStarted = 0;
+}
+
+int CRemoteSession::ReqCaptureBdInfo(tagHwInfo* info)
+{
+    if (!Ready() || !m_pThread->m_Client.ReqCaptureBdInfo(info))
+        return 0;
+    Report(Progress::BoardInfo, QString());
+    return 1;
+}
+
+int CRemoteSession::ReqConfigFile(const QString& folder, const QString& file)
+{
+    if (!Ready() || !m_pThread->m_Client.ReqConfigFile(folder, file))
+        return 0;
+    Report(Progress::File, folder + u'/' + file);
+    return 1;
+}
+
+int CRemoteSession::SendCommandWithFile(const QString& folder, const QString& file)
+{
+    return Ready() && m_pThread->m_Client.SendCommandWithFile(folder, file) ? 1 : 0;
+}
+
+int CRemoteSession::SendCommandDelFile(const QString& folder, const QString& file)
+{
+    return Ready() && m_pThread->m_Client.SendCommandDelFile(folder, file) ? 1 : 0;
+}
+
+int CRemoteSession::SendConfigApply(uint32_t mask)
+{
+    return Ready() && m_pThread->m_Client.SendConfigApply(mask) ? 1 : 0;
+}
+
+int CRemoteSession::SetCamMask(int camera)
+{
+    if (!m_pThread || camera < 0 || camera >= 128)
+        return 0;
+    CConnectSetupThread& thread = *m_pThread;
+    for (std::atomic<uint32_t>& word : thread.m_CamMask)
+        word = 0;
+    thread.m_CamMask[size_t(camera / 32)] = 1u << (camera % 32);
+    if (thread.m_Client.IsConnected()) {
+        // Decoding resumes at the new camera's next key frame.
+        thread.m_bKeyFrame = 0;
+        thread.m_Client.SendCamMask(thread.m_CamMask[0], thread.m_CamMask[1], thread.m_CamMask[2], thread.m_CamMask[3], 0);
+    }
+    return 0;
+}
+
+int CRemoteSession::SetConfigDlg(CDlgConfigMain* dialog)
+{
+    if (m_pThread)
+        m_pThread->SetConfigDlg(dialog);
+    return 0;
+}
