@@ -1,0 +1,153 @@
+#include "recorderagent.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int g_SignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_SignalPipe[1], &byte, 1);
+}
+
+// One line from the terminal without echo, or from standard input when it is no terminal.
+QString ReadSecret(const char* prompt)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs(prompt, stderr);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
+        line += char(c);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const QString secret = QString::fromStdString(line);
+    std::fill(line.begin(), line.end(), '\0');
+    return secret;
+}
+
+bool ParseListen(const QString& text, QHostAddress& address, quint16& port)
+{
+    QString host = text;
+    QString portText;
+    if (text.startsWith(u'[')) {
+        const qsizetype end = text.indexOf(u']');
+        if (end < 0)
+            return false;
+        host = text.mid(1, end - 1);
+        if (text.size() > end + 1) {
+            if (text[end + 1] != u':')
+                return false;
+            portText = text.mid(end + 2);
+        }
+    } else if (text.count(u':') == 1) {
+        host = text.section(u':', 0, 0);
+        portText = text.section(u':', 1);
+    }
+    bool ok = true;
+    const uint value = portText.isEmpty() ? 7000 : portText.toUInt(&ok);
+    if (!ok || value > 0xffff || !address.setAddress(host))
+        return false;
+    port = quint16(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A service draws its test pictures without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("dvr-recorderd"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Recorder agent: serves the recorder's settings and live video to remote setup."));
+    parser.addHelpOption();
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Recorder base folder (default: the current folder)."), QStringLiteral("dir"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address and port to listen on (default 127.0.0.1:7000; 0.0.0.0:7000 for every interface)."),
+                                    QStringLiteral("host:port"), QStringLiteral("127.0.0.1:7000"));
+    const QCommandLineOption setPassword(QStringLiteral("set-password"),
+                                         QStringLiteral("Set a user's password, read from the terminal (or standard input), then exit."),
+                                         QStringLiteral("user"));
+    const QCommandLineOption loginDelay(QStringLiteral("login-delay"),
+                                        QStringLiteral("Wait after the first failed login, in ms; it doubles with each further failure (default 1000)."),
+                                        QStringLiteral("ms"), QStringLiteral("1000"));
+    parser.addOptions({base, listen, setPassword, loginDelay});
+    parser.process(app);
+
+    CRecorderAgent::Options options;
+    options.baseDir = QDir(parser.isSet(base) ? parser.value(base) : QDir::currentPath()).absolutePath() + u'/';
+    QTextStream err(stderr);
+
+    if (parser.isSet(setPassword)) {
+        const QString user = parser.value(setPassword);
+        const QString password = ReadSecret("Password: ");
+        if (::isatty(STDIN_FILENO) && ReadSecret("Again: ") != password) {
+            err << "The passwords differ; nothing was changed.\n";
+            return 1;
+        }
+        QString why;
+        if (!CRecorderAgent::SetPassword(options.baseDir, user, password, &why)) {
+            err << "Cannot set the password: " << why << '\n';
+            return 1;
+        }
+        err << "The password of " << user << " was set.\n";
+        return 0;
+    }
+
+    if (!ParseListen(parser.value(listen), options.address, options.port)) {
+        err << "Not an address and port: " << parser.value(listen) << '\n';
+        return 2;
+    }
+    bool ok = false;
+    options.throttle.firstDelayMs = parser.value(loginDelay).toInt(&ok);
+    if (!ok || options.throttle.firstDelayMs < 0) {
+        err << "Not a delay: " << parser.value(loginDelay) << '\n';
+        return 2;
+    }
+    options.throttle.maxDelayMs = std::max(options.throttle.maxDelayMs, options.throttle.firstDelayMs);
+
+    // Stopped by the service manager: end the event loop, so that cameras and clients close in order.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_SignalPipe) != 0)
+        return 1;
+    QSocketNotifier stop(g_SignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+
+    CRecorderAgent agent(options);
+    QString why;
+    if (!agent.Start(&why)) {
+        err << "Cannot start: " << why << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "listening on " << options.address.toString() << ':' << agent.Port() << Qt::endl;
+    return app.exec();
+}

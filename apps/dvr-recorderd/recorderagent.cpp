@@ -1,0 +1,233 @@
+#include "recorderagent.h"
+
+#include "net/remotefiletable.h"
+#include "store/configdatabase.h"
+#include "store/settinggroups.h"
+#include "store/userdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The capture-board record's fields as named in the settings file.
+const char* const kBoardKeys[15] = {"kind", "reserved1", "boards", "camerasPerBoard", "cameras", "audio", "sensors", "controls",
+                                    "motionParam", "defaultFrameRate", "frameBudget", "maxFrameRate", "reserved12", "model",
+                                    "videoStandard"};
+const uint32_t kBoardDefaults[15] = {3, 0, 1, 16, 16, 4, 16, 16, 0, 7, 120, 120, 0, 0x11216, 2};
+
+} // namespace
+
+CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
+    : QObject(parent), m_Options(std::move(options)), m_Log(m_Options.baseDir)
+{
+    CRecorderServer::Options server;
+    server.baseDir = m_Options.baseDir;
+    server.throttle = m_Options.throttle;
+    m_pServer = std::make_unique<CRecorderServer>(server);
+
+    connect(m_pServer.get(), &CRecorderServer::LoggedIn, this, [this](const QString& user, const QString& address, const QString& client) {
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Remote login: %1 from %2 (%3)").arg(user, address, client));
+    });
+    connect(m_pServer.get(), &CRecorderServer::LoginRefused, this, [this](const QString& user, const QString& address) {
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Remote login refused: %1 from %2").arg(user, address));
+    });
+    connect(m_pServer.get(), &CRecorderServer::FileStored, this, [this](const QString& user, const QString& folder, const QString& file) {
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Received %1/%2 from %3").arg(folder, file, user));
+    });
+    connect(m_pServer.get(), &CRecorderServer::FileRemoved, this, [this](const QString& user, const QString& folder, const QString& file) {
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Deleted %1/%2 by %3").arg(folder, file, user));
+    });
+    connect(m_pServer.get(), &CRecorderServer::ConfigApplied, this, &CRecorderAgent::OnApplied);
+    connect(m_pServer.get(), &CRecorderServer::CameraWanted, this, [this](int camera) {
+        // A new viewer should not wait up to a second for its first picture.
+        if (camera >= 0 && size_t(camera) < m_Cameras.size() && m_Cameras[size_t(camera)].encoder)
+            m_Cameras[size_t(camera)].encoder->ForceKeyFrame();
+    });
+    connect(&m_Tick, &QTimer::timeout, this, &CRecorderAgent::Tick);
+}
+
+CRecorderAgent::~CRecorderAgent() = default;
+
+bool CRecorderAgent::PrepareBase(QString* why)
+{
+    const QString base = m_Options.baseDir;
+    for (const char* folder : {"config", "Specialday", "LOG"}) {
+        if (!QDir().mkpath(base + QLatin1String(folder))) {
+            *why = QStringLiteral("cannot create %1%2").arg(base, QLatin1String(folder));
+            return false;
+        }
+    }
+    // The files a setup run fetches must all exist, even on a fresh recorder.
+    CConfigDatabase settings;
+    CUserDatabase users;
+    if (!settings.OpenConfigDB(base)) {
+        *why = settings.LastError();
+        return false;
+    }
+    if (!users.OpenUserDB(base)) {
+        *why = users.LastError();
+        return false;
+    }
+    const auto schedule = CRemoteFileTable::Resolve(QStringLiteral("config"), QStringLiteral("Schedule.dat"), CRemoteFileTable::Put);
+    if (!QFile::exists(CRemoteFileTable::Path(base, *schedule))
+        && CRemoteFileTable::Store(base, *schedule, QByteArray(CRemoteFileTable::kScheduleSize, 'M'), why) != CRemoteProtocol::Ok)
+        return false;
+    CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
+    CRemoteFileTable::RefreshList(base, CRemoteFileTable::LogList);
+    return true;
+}
+
+void CRecorderAgent::LoadSettings()
+{
+    QSettings ini(m_Options.baseDir + QLatin1String(kSettingsFile), QSettings::IniFormat);
+    const bool fresh = ini.childGroups().isEmpty();
+    uint32_t fields[15];
+    ini.beginGroup(QStringLiteral("board"));
+    for (int i = 0; i < 15; ++i) {
+        const QString key = QLatin1String(kBoardKeys[i]);
+        if (i == 13)
+            fields[i] = ini.value(key, QString::number(kBoardDefaults[i], 16)).toString().toUInt(nullptr, 16);
+        else
+            fields[i] = ini.value(key, kBoardDefaults[i]).toUInt();
+        if (fresh)
+            ini.setValue(key, i == 13 ? QVariant(QString::number(fields[i], 16)) : QVariant(fields[i]));
+    }
+    ini.endGroup();
+    static_assert(sizeof fields == sizeof m_HwInfo);
+    std::memcpy(&m_HwInfo, fields, sizeof fields);
+
+    ini.beginGroup(QStringLiteral("video"));
+    m_nWidth = std::clamp(ini.value(QStringLiteral("width"), 704).toInt(), 16, 1920) & ~1;
+    m_nHeight = std::clamp(ini.value(QStringLiteral("height"), m_HwInfo.videoStandard == 2 ? 480 : 576).toInt(), 16, 1080) & ~1;
+    m_nFps = std::clamp(ini.value(QStringLiteral("fps"), 15).toInt(), 1, 30);
+    m_strEncoder = ini.value(QStringLiteral("encoder"), QStringLiteral("libx264")).toString();
+    if (fresh) {
+        ini.setValue(QStringLiteral("width"), m_nWidth);
+        ini.setValue(QStringLiteral("height"), m_nHeight);
+        ini.setValue(QStringLiteral("fps"), m_nFps);
+        ini.setValue(QStringLiteral("encoder"), m_strEncoder);
+    }
+    ini.endGroup();
+
+    m_Cameras.clear();
+    m_Cameras.resize(std::min<uint32_t>(m_HwInfo.cameraCount, 128));
+    ini.beginGroup(QStringLiteral("sources"));
+    for (size_t c = 0; c < m_Cameras.size(); ++c) {
+        m_Cameras[c].picture = std::make_unique<CCameraPicture>(int(c), m_nWidth, m_nHeight);
+        const QString url = ini.value(QStringLiteral("camera%1").arg(c + 1)).toString();
+        if (!url.isEmpty())
+            m_Cameras[c].input = std::make_unique<CCameraInput>(url, m_nWidth, m_nHeight);
+    }
+    ini.endGroup();
+}
+
+void CRecorderAgent::LoadCameraSettings()
+{
+    CConfigDatabase settings;
+    if (!settings.OpenConfigDB(m_Options.baseDir))
+        return;
+    auto value = [&settings](const char* code, int camera, int fallback) {
+        QString text;
+        bool ok = false;
+        const int v = settings.GetModData(QLatin1String(code), camera, text) ? text.toInt(&ok) : fallback;
+        return ok ? v : fallback;
+    };
+    for (size_t c = 0; c < m_Cameras.size(); ++c) {
+        const int camera = int(c);
+        QString title;
+        settings.GetModData(QStringLiteral("000004"), camera, title);
+        m_Cameras[c].picture->SetTitle(title);
+        m_Cameras[c].picture->SetAdjust({value("800000", camera, 50), value("800001", camera, 50), value("800002", camera, 50),
+                                         value("800003", camera, 50)});
+    }
+}
+
+bool CRecorderAgent::Start(QString* why)
+{
+    if (!PrepareBase(why))
+        return false;
+    if (!m_Identity.LoadOrCreate(m_Options.baseDir + QStringLiteral("certs"), why))
+        return false;
+    LoadSettings();
+    LoadCameraSettings();
+    m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
+    m_pServer->SetBoardInfo(m_HwInfo);
+    if (!m_pServer->listen(m_Options.address, m_Options.port)) {
+        *why = QStringLiteral("cannot listen on %1 port %2: %3").arg(m_Options.address.toString()).arg(m_Options.port).arg(m_pServer->errorString());
+        return false;
+    }
+    m_Tick.start(1000 / m_nFps);
+    return true;
+}
+
+void CRecorderAgent::OnApplied(const QString& user, quint32 mask)
+{
+    if (mask & SettingGroup::kCamera)
+        LoadCameraSettings();
+    m_Log.Write(CRecorderLog::System, QStringLiteral("Settings applied by %1 (groups 0x%2)").arg(user).arg(mask, 0, 16));
+}
+
+void CRecorderAgent::Tick()
+{
+    ++m_nFrame;
+    std::vector<CLiveEncoder::Packet> packets;
+    for (size_t c = 0; c < m_Cameras.size(); ++c) {
+        Camera& camera = m_Cameras[c];
+        if (!m_pServer->IsCameraWanted(int(c))) {
+            // Nobody watches: no encoding, and a new viewer starts with a fresh stream.
+            camera.encoder.reset();
+            continue;
+        }
+        if (!camera.encoder) {
+            camera.encoder = std::make_unique<CLiveEncoder>();
+            if (!camera.encoder->Open(m_nWidth, m_nHeight, m_nFps, m_strEncoder)) {
+                camera.encoder.reset();
+                continue;
+            }
+        }
+        const QImage source = camera.input ? camera.input->Latest() : QImage();
+        if (!camera.picture->Render(source.isNull() ? nullptr : &source, m_nFrame, camera.encoder->Picture()))
+            continue;
+        packets.clear();
+        camera.encoder->Encode(packets);
+        for (const CLiveEncoder::Packet& p : packets)
+            m_pServer->PushFrame(int(c), m_nWidth, m_nHeight, camera.encoder->Codec(), p.keyFrame, p.data);
+    }
+}
+
+bool CRecorderAgent::SetPassword(const QString& baseDir, const QString& user, const QString& password, QString* why)
+{
+    if (password.isEmpty()) {
+        *why = QStringLiteral("the password must not be empty");
+        return false;
+    }
+    CUserDatabase users;
+    if (!users.OpenUserDB(baseDir)) {
+        *why = users.LastError();
+        return false;
+    }
+    QStringList ids;
+    users.GetUserIDs(ids);
+    const bool exists = ids.contains(user);
+    if (!exists && user != QLatin1String("administrator")) {
+        *why = QStringLiteral("there is no user \"%1\"").arg(user);
+        return false;
+    }
+    users.BeginTran();
+    if (!exists) {
+        users.SaveModData(QStringLiteral("900001"), user, user);
+        users.SaveModData(QStringLiteral("900003"), user, QStringLiteral("Administrators"));
+        users.SaveModData(QStringLiteral("900004"), user, QStringLiteral("01ff"));
+    }
+    if (!users.SaveModData(QStringLiteral("900002"), user, password) || !users.AppayAll() || !users.CommitTran()) {
+        users.RollbackTran();
+        *why = QStringLiteral("cannot store the password");
+        return false;
+    }
+    return true;
+}

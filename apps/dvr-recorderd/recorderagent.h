@@ -1,0 +1,76 @@
+#pragma once
+
+#include "camerainput.h"
+#include "camerapicture.h"
+#include "recorderlog.h"
+
+#include "net/liveencoder.h"
+#include "net/recordercertificate.h"
+#include "net/recorderserver.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+// The recorder agent: serves a base folder of the library's layout to the
+// setup library in remote mode, reports its capture-board record, sends
+// live video of the cameras clients ask for, reloads what an apply changed
+// and writes every remote login and change into its daily log.
+//
+// Its own settings are in "Recorder.ini" in the base folder (made with
+// defaults on the first start): [board] the capture-board record, [video]
+// width, height, fps and encoder, [sources] cameraN=<file, RTSP URL or
+// /dev/videoN> for camera N (1-based; others show a test pattern).
+class CRecorderAgent : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kSettingsFile = "Recorder.ini";
+
+    struct Options
+    {
+        QString baseDir;  // ends with '/'
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+        quint16 port = 7000;
+        CLoginThrottle::Policy throttle;
+    };
+
+    explicit CRecorderAgent(Options options, QObject* parent = nullptr);
+    ~CRecorderAgent() override;
+
+    bool Start(QString* why);
+    quint16 Port() const { return m_pServer->serverPort(); }
+
+    // Sets a user's password in the base folder's user database; creates
+    // "administrator" (group Administrators, every right) when missing.
+    static bool SetPassword(const QString& baseDir, const QString& user, const QString& password, QString* why);
+
+private:
+    struct Camera
+    {
+        std::unique_ptr<CCameraPicture> picture;
+        std::unique_ptr<CCameraInput> input;
+        std::unique_ptr<CLiveEncoder> encoder;
+    };
+
+    bool PrepareBase(QString* why);
+    void LoadSettings();
+    void LoadCameraSettings();
+    void Tick();
+    void OnApplied(const QString& user, quint32 mask);
+
+    Options m_Options;
+    std::unique_ptr<CRecorderServer> m_pServer;
+    CRecorderCertificate m_Identity;
+    CRecorderLog m_Log;
+    tagHwInfo m_HwInfo;
+    int m_nWidth = 704;
+    int m_nHeight = 480;
+    int m_nFps = 15;
+    QString m_strEncoder;
+    std::vector<Camera> m_Cameras;
+    QTimer m_Tick;
+    int m_nFrame = 0;
+};

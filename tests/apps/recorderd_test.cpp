@@ -1,0 +1,333 @@
+#include "basefixture.h"
+
+#include "codec/multicodec.h"
+#include "net/extclientmgr.h"
+#include "net/liveencoder.h"
+#include "net/remoteconnectinfo.h"
+#include "net/remotefiletable.h"
+#include "store/configdatabase.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString AgentPath()
+{
+    return QCoreApplication::applicationDirPath() + "/../apps/dvr-recorderd/dvr-recorderd";
+}
+
+// The real recorder agent, on 127.0.0.1 and a port of the system's choosing.
+class Agent
+{
+public:
+    explicit Agent(QString base) : m_strBase(std::move(base)) {}
+    ~Agent() { Stop(); }
+
+    bool Start()
+    {
+        m_Process.setProgram(AgentPath());
+        m_Process.setArguments({"--base", m_strBase, "--listen", "127.0.0.1:0", "--login-delay", "100"});
+        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Process.start();
+        if (!m_Process.waitForStarted(5000))
+            return false;
+        static const QRegularExpression line("listening on 127\\.0\\.0\\.1:(\\d+)");
+        QByteArray out;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 15000 && m_Process.state() == QProcess::Running) {
+            m_Process.waitForReadyRead(200);
+            out += m_Process.readAllStandardOutput();
+            const auto m = line.match(QString::fromUtf8(out));
+            if (m.hasMatch()) {
+                m_nPort = quint16(m.captured(1).toUInt());
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Stops it as the service manager does; true when it ended cleanly.
+    bool Stop()
+    {
+        if (m_Process.state() == QProcess::NotRunning)
+            return m_Process.exitStatus() == QProcess::NormalExit && m_Process.exitCode() == 0;
+        m_Process.terminate();
+        if (!m_Process.waitForFinished(10000)) {
+            m_Process.kill();
+            m_Process.waitForFinished();
+            return false;
+        }
+        return m_Process.exitStatus() == QProcess::NormalExit && m_Process.exitCode() == 0;
+    }
+
+    static int SetPassword(const QString& base, const QString& user, const QByteArray& input)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(AgentPath(), {"--base", base, "--set-password", user});
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000))
+            return -1;
+        return p.exitCode();
+    }
+
+    quint16 Port() const { return m_nPort; }
+
+private:
+    QString m_strBase;
+    QProcess m_Process;
+    quint16 m_nPort = 0;
+};
+
+// Decodes the frames of one camera as they arrive and keeps the newest picture.
+class Viewer
+{
+public:
+    static void OnFrame(const tagStreamFrame* frame, void* context)
+    {
+        auto* v = static_cast<Viewer*>(context);
+        QMutexLocker lock(&v->m_Lock);
+        ++v->m_nFrames;
+        if (v->m_nFrames == 1)
+            v->m_bFirstWasKey = frame->frameType == 1;
+        if (int(frame->width) != v->m_Decoder.Width() || int(frame->height) != v->m_Decoder.Height()) {
+            v->m_Decoder.InitDecoder(int(frame->width), int(frame->height), int(frame->codec));
+            v->m_Picture.resize(qsizetype(frame->width) * frame->height * 2);
+        }
+        if (v->m_Decoder.Decode(frame->data, reinterpret_cast<uint8_t*>(v->m_Picture.data()), int(frame->dataSize),
+                                v->m_Decoder.Width(), CMultiCodec::Yuv422Packed) == 0)
+            ++v->m_nDecoded;
+    }
+
+    int Decoded()
+    {
+        QMutexLocker lock(&m_Lock);
+        return m_nDecoded;
+    }
+    bool FirstWasKey()
+    {
+        QMutexLocker lock(&m_Lock);
+        return m_bFirstWasKey;
+    }
+    // Mean of luma (channel 0) or V (channel 3) over a rectangle given in fractions of the picture.
+    double Mean(int channel, double left = 0, double top = 0, double right = 1, double bottom = 1)
+    {
+        QMutexLocker lock(&m_Lock);
+        const int w = m_Decoder.Width(), h = m_Decoder.Height();
+        double sum = 0;
+        int n = 0;
+        for (int y = int(top * h); y < int(bottom * h); ++y) {
+            for (int x = int(left * w) & ~1; x < int(right * w); x += 2) {
+                const uint8_t* pair = reinterpret_cast<const uint8_t*>(m_Picture.constData()) + (y * w + x) * 2;
+                sum += channel == 0 ? (pair[0] + pair[2]) / 2.0 : pair[channel];
+                ++n;
+            }
+        }
+        return n ? sum / n : 0;
+    }
+
+private:
+    QMutex m_Lock;
+    CMultiCodec m_Decoder;
+    QByteArray m_Picture;
+    int m_nFrames = 0;
+    int m_nDecoded = 0;
+    bool m_bFirstWasKey = false;
+};
+
+class RecorderAgentTest : public BaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        BaseFixture::SetUp();
+        ASSERT_TRUE(QFile::exists(AgentPath())) << "build the dvr-recorderd target first: " << AgentPath().toStdString();
+        recorder = m_Recorder.path() + '/';
+    }
+
+    _CONNECTINFO Record(quint16 port, const QString& user, const QString& password) const
+    {
+        CRemoteConnectInfo info;
+        info.address = "127.0.0.1";
+        info.port = port;
+        info.user = user;
+        info.password = password;
+        info.clientName = "central";
+        _CONNECTINFO record;
+        info.ToRecord(record);
+        return record;
+    }
+
+    QByteArray TodaysLog() const
+    {
+        QFile f(recorder + "LOG/" + QDate::currentDate().toString("yyyyMMdd") + ".log");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Stages camera settings at the client and sends them as the main dialog's apply does.
+    void Apply(CExtClientMgr& client, const std::map<const char*, QString>& values)
+    {
+        CConfigDatabase db;
+        ASSERT_TRUE(db.OpenConfigDB(ClientBase()));
+        db.BeginTran();
+        for (const auto& [code, value] : values)
+            db.SaveModData(code, 0, value, "");
+        db.AppayAll();
+        db.CommitTran();
+        db.BeginTran();
+        ASSERT_EQ(client.SendCommandWithFile("config", "Config.dat"), 1);
+        ASSERT_EQ(client.SendConfigApply(0x1), 1);
+    }
+    QString ClientBase() const { return BaseDir(); }
+
+    QTemporaryDir m_Recorder;
+    QString recorder;
+};
+
+TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSet)
+{
+    {
+        Agent agent(recorder);
+        ASSERT_TRUE(agent.Start());
+        // The files a setup run fetches are there from the start.
+        EXPECT_EQ(QFileInfo(recorder + "config/Schedule.dat").size(), CRemoteFileTable::kScheduleSize);
+        for (const char* file : {"config/config.dat", "config/User.dat", "Specialday/Special.lst", "LOG/Log.lst", "Recorder.ini"})
+            EXPECT_TRUE(QFile::exists(recorder + file)) << file;
+        EXPECT_EQ(QFile::permissions(recorder + "certs/recorder.key") & 0x0077, 0) << "the key is for its owner only";
+
+        for (const char* password : {"", "administrator", "admin", "1234"}) {
+            CExtClientMgr client;
+            client.SetBaseDir(ClientBase());
+            EXPECT_EQ(client.Connect(Record(agent.Port(), "administrator", password)), 0) << password;
+            EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << password;
+        }
+        EXPECT_TRUE(agent.Stop());
+    }
+    EXPECT_TRUE(TodaysLog().contains(",Remote login refused: administrator from 127.0.0.1\n"));
+
+    EXPECT_NE(Agent::SetPassword(recorder, "operator", "whatever\n"), 0);  // no such user
+    EXPECT_NE(Agent::SetPassword(recorder, "administrator", "\n"), 0);     // empty
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1) << client.LastError().toStdString();
+    tagHwInfo board;
+    ASSERT_EQ(client.ReqCaptureBdInfo(&board), 1);
+    EXPECT_EQ(board.cameraCount, 16u);  // the agent's own settings
+    EXPECT_EQ(board.boardModel, 0x11216u);
+    const QString line = QString::fromUtf8(TodaysLog()).split('\n', Qt::SkipEmptyParts).last();
+    EXPECT_TRUE(QRegularExpression("\\A2,\\d\\d:\\d\\d:\\d\\d,Remote login: administrator from 127\\.0\\.0\\.1 \\(central\\)\\z").match(line).hasMatch())
+        << line.toStdString();
+    QFile list(recorder + "LOG/Log.lst");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
+}
+
+TEST_F(RecorderAgentTest, AnAppliedTitleAndBrightnessShowInTheLivePictureWithinASecond)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    Viewer viewer;
+    client.SetOveralyCallback(&Viewer::OnFrame, &viewer);
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    for (const auto& [folder, file] : {std::pair{"config", "config.dat"}, {"config", "User.dat"}, {"config", "Schedule.dat"},
+                                       {"Specialday", "Special.lst"}, {"Log", "log.lst"}})
+        ASSERT_EQ(client.ReqConfigFile(folder, file), 1) << file;
+
+    ASSERT_EQ(client.SendCamMask(1, 0, 0, 0, 0), 1);  // camera 1 (index 0)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Decoded() >= 3; }, 10000));
+    EXPECT_TRUE(viewer.FirstWasKey());
+    // The title band lies over the colour bars, left of the middle.
+    auto titleBand = [&] { return viewer.Mean(0, 0.1, 0.55, 0.45, 0.63); };
+    const double bandBefore = titleBand();
+    const double lumaBefore = viewer.Mean(0);
+
+    QElapsedTimer timer;
+    timer.start();
+    Apply(client, {{"000004", "Back door"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titleBand() < bandBefore - 25; }, 3000)) << bandBefore << " " << titleBand();
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    timer.restart();
+    Apply(client, {{"800000", "90"}});  // brightness
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Mean(0) > lumaBefore + 40; }, 3000)) << lumaBefore << " " << viewer.Mean(0);
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    const QByteArray log = TodaysLog();
+    EXPECT_TRUE(log.contains(",Received config/config.dat from administrator\n"));
+    EXPECT_EQ(log.count("Settings applied by administrator (groups 0x1)\n"), 2);
+    client.SetOveralyCallback(nullptr, nullptr);
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+TEST_F(RecorderAgentTest, ACameraWithAVideoFileShowsThatFile)
+{
+    // A short clip, all red, as the camera's source.
+    const QString clip = m_Recorder.path() + "/red.h264";
+    {
+        CLiveEncoder encoder;
+        ASSERT_TRUE(encoder.Open(320, 240, 10, "libx264"));
+        QByteArray red(320 * 240 * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < red.size(); i += 4) {
+            red[i] = red[i + 2] = char(81);  // BT.601 red: Y 81, U 90, V 240
+            red[i + 1] = char(90);
+            red[i + 3] = char(240);
+        }
+        std::vector<CLiveEncoder::Packet> packets;
+        for (int i = 0; i < 20; ++i)
+            encoder.EncodeYuv422(reinterpret_cast<const uint8_t*>(red.constData()), packets);
+        encoder.Flush(packets);
+        QFile f(clip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const auto& p : packets)
+            f.write(p.data);
+    }
+    {
+        QSettings ini(recorder + "Recorder.ini", QSettings::IniFormat);
+        ini.setValue("board/cameras", 4);
+        ini.setValue("video/width", 352);
+        ini.setValue("video/height", 240);
+        ini.setValue("sources/camera2", clip);
+    }
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    Viewer viewer;
+    client.SetOveralyCallback(&Viewer::OnFrame, &viewer);
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    tagHwInfo board;
+    ASSERT_EQ(client.ReqCaptureBdInfo(&board), 1);
+    EXPECT_EQ(board.cameraCount, 4u);
+
+    ASSERT_EQ(client.SendCamMask(2, 0, 0, 0, 0), 1);  // camera 2
+    // The file's red fills the picture once the input has its first frame; the bottom band shows most of it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Decoded() > 0 && viewer.Mean(3, 0, 0.7, 0.6, 0.82) > 200; }, 10000))
+        << viewer.Mean(3, 0, 0.7, 0.6, 0.82);
+    client.SetOveralyCallback(nullptr, nullptr);
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+} // namespace
