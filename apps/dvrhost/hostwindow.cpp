@@ -2,16 +2,25 @@
 
 #include "entry/configthread.h"
 #include "entry/hostmessage.h"
+#include "entry/remotesession.h"
+#include "net/remoteconnectinfo.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <sqlite3.h>
 #include <QDateTime>
+#include <QInputDialog>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSysInfo>
+#include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -52,11 +61,88 @@ HostWindow::HostWindow(const Options& options) : m_Options(options), m_Pattern(s
     m_pFrameTimer = new QTimer(this);
     m_pFrameTimer->setInterval(options.hw.videoStandard == 2 ? 33 : 40);
     connect(m_pFrameTimer, &QTimer::timeout, this, &HostWindow::SendFrame);
+    if (options.IsRemote()) {
+        Log(QStringLiteral("base folder %1, remote recorder %2:%3, user %4")
+                .arg(options.baseDir, options.remoteHost)
+                .arg(options.remotePort)
+                .arg(options.remoteUser));
+        return;
+    }
     LoadCameraSettings();
     Log(QStringLiteral("base folder %1, %2 cameras, board model 0x%3")
             .arg(options.baseDir)
             .arg(options.hw.cameraCount)
             .arg(options.hw.boardModel, 0, 16));
+}
+
+bool HostWindow::RemoteRecord(_CONNECTINFO& record)
+{
+    CRemoteConnectInfo info;
+    info.address = m_Options.remoteHost;
+    info.port = m_Options.remotePort;
+    info.user = m_Options.remoteUser;
+    info.recorderName = m_Options.remoteHost;
+    info.clientName = QSysInfo::machineHostName();
+    if (m_Options.passwordFromStdin) {
+        // Unattended runs: one line, read once.
+        QTextStream in(stdin);
+        info.password = in.readLine();
+        m_Options.passwordFromStdin = false;
+    } else {
+        bool ok = false;
+        info.password = QInputDialog::getText(this, QStringLiteral("Recorder login"),
+                                              QStringLiteral("Password of %1 on %2:").arg(m_Options.remoteUser, m_Options.remoteHost),
+                                              QLineEdit::Password, QString(), &ok, Qt::WindowFlags(),
+                                              Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
+        if (!ok)
+            return false;
+    }
+    info.ToRecord(record);
+    return true;
+}
+
+void HostWindow::ShowProgress()
+{
+    m_pProgress = new QProgressDialog(QStringLiteral("Connecting to %1 ...").arg(m_Options.remoteHost), QString(), 0, 7, this);
+    m_pProgress->setWindowTitle(QStringLiteral("Remote setup"));
+    m_pProgress->setWindowModality(Qt::WindowModal);
+    m_pProgress->setCancelButton(nullptr);
+    m_pProgress->setAutoClose(false);
+    m_pProgress->setAutoReset(false);
+    m_pProgress->setMinimumDuration(0);
+    m_pProgress->setValue(0);
+    // Connect, log in, the capture-board record, then the five files.
+    CRemoteSession::SetProgressObserver([this](CRemoteSession::Progress step, const QString& detail) {
+        if (!m_pProgress)
+            return;
+        switch (step) {
+        case CRemoteSession::Progress::Connecting:
+            m_pProgress->setLabelText(QStringLiteral("Connecting to %1 ...").arg(detail));
+            break;
+        case CRemoteSession::Progress::Connected:
+            m_pProgress->setLabelText(QStringLiteral("Logged in; loading the capture-board record ..."));
+            m_pProgress->setValue(1);
+            break;
+        case CRemoteSession::Progress::BoardInfo:
+            m_pProgress->setLabelText(QStringLiteral("Loading the recorder's settings ..."));
+            m_pProgress->setValue(2);
+            break;
+        case CRemoteSession::Progress::File:
+            m_pProgress->setLabelText(QStringLiteral("Loaded %1").arg(detail));
+            m_pProgress->setValue(std::min(m_pProgress->value() + 1, m_pProgress->maximum()));
+            Log(QStringLiteral("loaded %1").arg(detail));
+            break;
+        }
+    });
+}
+
+void HostWindow::EndProgress()
+{
+    CRemoteSession::SetProgressObserver(nullptr);
+    if (m_pProgress) {
+        m_pProgress->deleteLater();
+        m_pProgress = nullptr;
+    }
 }
 
 void HostWindow::Log(const QString& line)
@@ -68,17 +154,31 @@ void HostWindow::OpenSetup()
 {
     if (m_bSetupRunning)
         return;
+    _CONNECTINFO info;
+    if (m_Options.IsRemote() && !RemoteRecord(info)) {
+        Log(QStringLiteral("login cancelled"));
+        if (!m_Options.screenshot.isEmpty())
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        return;
+    }
     m_bSetupRunning = true;
     m_pSetup->setEnabled(false);
 
     CConfigThread* thread = CConfigThread::CreateObject();
     thread->pDvrWnd = this;
-    _CONNECTINFO info;
     thread->SetConnectInfo(&info);
-    thread->SetConfigType(1, m_Options.baseDir);
+    std::memset(info.bytes, 0, sizeof info.bytes);  // the password stays in the library's copy only
     thread->SetVersionInfo(QStringLiteral("Reference host 1.0"));
-    thread->SetCaptureBDInfo(&m_Options.hw);
+    if (m_Options.IsRemote()) {
+        // The capture-board record comes from the recorder.
+        thread->SetConfigType(0, m_Options.baseDir);
+        ShowProgress();
+    } else {
+        thread->SetConfigType(1, m_Options.baseDir);
+        thread->SetCaptureBDInfo(&m_Options.hw);
+    }
     connect(thread, &CConfigThread::finished, this, [this] {
+        EndProgress();
         m_bSetupRunning = false;
         m_pSetup->setEnabled(true);
         Log(QStringLiteral("setup ended"));
@@ -102,7 +202,10 @@ bool HostWindow::event(QEvent* event)
         HostCommand(m->WParam(), m->LParam());
     if (m->Message() == WM_HOST_COMMAND && m->WParam() == 0) {
         m_pDialog = m->Sender();
-        m_pFrameTimer->start();
+        EndProgress();
+        // Remote mode: live video comes from the recorder, not from us.
+        if (!m_Options.IsRemote())
+            m_pFrameTimer->start();
         if (!m_Options.screenshot.isEmpty())
             QTimer::singleShot(1500, this, &HostWindow::TakeScreenshot);
     }
@@ -136,6 +239,9 @@ void HostWindow::LoadCameraSettings()
 
 void HostWindow::HostCommand(uintptr_t command, intptr_t lParam)
 {
+    // The commands concern this PC's capture board, which a remote setup does not touch.
+    if (m_Options.IsRemote())
+        return;
     switch (command) {
     case 1:
         if (lParam >= 0 && lParam < m_Pattern.CameraCount())

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QTimer;
 
@@ -21,6 +22,13 @@ public:
         QString baseDir;
         tagHwInfo hw;
         QString screenshot;  // grab the setup window into this file, then close it
+        // Remote mode: the recorder to set up and the user to log in as. The
+        // password is asked for each time the setup window opens, never kept.
+        QString remoteHost;
+        quint16 remotePort = 7000;
+        QString remoteUser;
+        bool passwordFromStdin = false;  // unattended runs: the first password comes from standard input
+        bool IsRemote() const { return !remoteHost.isEmpty(); }
     };
 
     explicit HostWindow(const Options& options);
@@ -37,6 +45,10 @@ private:
     // Reads what the recorder shows from its settings, as the recorder does after an apply.
     void LoadCameraSettings();
     void TakeScreenshot();
+    // Remote mode: the connection record, after asking for the password; false when the operator cancels.
+    bool RemoteRecord(_CONNECTINFO& record);
+    void ShowProgress();
+    void EndProgress();
 
     Options m_Options;
     QPlainTextEdit* m_pLog;
@@ -48,4 +60,5 @@ private:
     int m_nShownCamera = 0;
     int m_nFrame = 0;
     QWidget* m_pLiveWindow = nullptr;  // where the host draws when the library does not
+    QProgressDialog* m_pProgress = nullptr;  // while a remote setup connects and loads
 };

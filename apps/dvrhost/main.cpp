@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QRegularExpression>
+#include <QTextStream>
 #include <QSettings>
 #include <QTimer>
 
@@ -27,7 +29,14 @@ int main(int argc, char** argv)
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a picture of the setup window to this file, then quit."),
                                   QStringLiteral("png"));
-    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, pal, shot});
+    const QCommandLineOption remote(QStringLiteral("remote"),
+                                    QStringLiteral("Set up the recorder at this address instead of a local one (port 7000 unless given)."),
+                                    QStringLiteral("host[:port]"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User id to log in to the remote recorder as."),
+                                  QStringLiteral("id"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
+                                           QStringLiteral("Read the remote password from standard input instead of asking."));
+    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, pal, shot, remote, user, passwordStdin});
     parser.process(app);
 
     HostWindow::Options options;
@@ -48,6 +57,21 @@ int main(int argc, char** argv)
     hw.maxFrameRate = hw.frameBudget * hw.boardCount;
     hw.boardModel = parser.value(model).toUInt(nullptr, 16);
     options.screenshot = parser.value(shot);
+
+    if (parser.isSet(remote)) {
+        // host, host:port, [v6 address] or [v6 address]:port
+        static const QRegularExpression form(QStringLiteral("\\A(?:\\[([^\\]]+)\\]|([^:\\[\\]]+))(?::(\\d{1,5}))?\\z"));
+        const QRegularExpressionMatch m = form.match(parser.value(remote));
+        const uint port = m.captured(3).isEmpty() ? 7000 : m.captured(3).toUInt();
+        if (!m.hasMatch() || port == 0 || port > 0xffff || !parser.isSet(user)) {
+            QTextStream(stderr) << "Usage: dvrhost --remote HOST[:PORT] --user ID [--base DIR]\n";
+            return 2;
+        }
+        options.remoteHost = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+        options.remotePort = quint16(port);
+        options.remoteUser = parser.value(user);
+        options.passwordFromStdin = parser.isSet(passwordStdin);
+    }
 
     HostWindow window(options);
     window.show();

@@ -140,6 +140,7 @@ bool CConnectSetupThread::InitInstance()
         return false;
     }
     m_bConnected = 1;
+    emit Reported();
     uint32_t mask[4];
     for (int i = 0; i < 4; ++i)
         mask[i] = m_CamMask[size_t(i)].load();
@@ -151,6 +152,7 @@ bool CConnectSetupThread::InitInstance()
 int CConnectSetupThread::ExitInstance()
 {
     m_bEnded = 1;
+    emit Reported();
     m_Client.Disconnect();
     return 0;
 }

@@ -49,6 +49,10 @@ public:
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_bKeyFrame{0};
 
+signals:
+    // The connected or the ended flag has just been set.
+    void Reported();
+
 protected:
     void run() override;
 

@@ -17,11 +17,13 @@ CRemoteSession::ProgressObserver& Observer()
     return observer;
 }
 
-// One wait of the polling: the host's windows keep painting, the operator's clicks wait.
-void WaitOnce(int ms)
+// One wait of the polling, cut short when the thread reports: the host's
+// windows keep painting, the operator's clicks wait.
+void WaitOnce(CConnectSetupThread* thread, int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QObject::connect(thread, &CConnectSetupThread::Reported, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -107,7 +109,7 @@ int CRemoteSession::Connect(_CONNECTINFO info)
         }
         if (waits == kPollCount)
             return 0;  // the thread is left running, as the caller cannot wait longer
-        WaitOnce(kPollMs);
+        WaitOnce(thread, kPollMs);
     }
 }
 

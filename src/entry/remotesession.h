@@ -43,7 +43,8 @@ public:
     // (detail: the recorder's address, or "folder/file"). Null for none.
     DVRCONFIG_EXPORT static void SetProgressObserver(ProgressObserver observer);
 
-    // The polling of Connect: this many waits of this length.
+    // The polling of Connect: at most this many waits of at most this length
+    // (a wait ends early when the connection thread reports).
     static constexpr int kPollMs = 100;
     static constexpr int kPollCount = 50;
 
