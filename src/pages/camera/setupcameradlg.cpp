@@ -1,9 +1,8 @@
 #include "pages/camera/setupcameradlg.h"
 
-#include "controls/colorref.h"
-
 #include "ui_setupcameradlg.h"
 
+#include "controls/colorref.h"
 #include "entry/configapp.h"
 #include "entry/hostmessage.h"
 #include "entry/remotesession.h"
