@@ -462,6 +462,14 @@ void CDlgConfigMain::resizeEvent(QResizeEvent* event)
         MovePagesToArea();
 }
 
+void CDlgConfigMain::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    // The host draws live video at a screen position; it moves with us.
+    if (CSetupPage* page = Page(m_nCurrentPage); m_bInitialized && page && page->HasPreview())
+        page->PlacePreview();
+}
+
 void CDlgConfigMain::closeEvent(QCloseEvent* event)
 {
     // The title bar's close button takes the same road as "Close".

@@ -7,8 +7,11 @@ CSetupPage::CSetupPage(CDlgConfigMain* owner, QWidget* parent) : QWidget(parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(kBackground));
     pal.setColor(QPalette::Button, QColor(kBackground));
-    pal.setColor(QPalette::WindowText, Qt::black);
-    pal.setColor(QPalette::ButtonText, Qt::black);
+    // Disabled controls keep the style's grey text.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, Qt::black);
+        pal.setColor(group, QPalette::ButtonText, Qt::black);
+    }
     setPalette(pal);
     setAutoFillBackground(true);
 }

@@ -368,6 +368,30 @@ TEST_F(DlgConfigMainTest, StoresOnlyCreatedPagesWithFilesOnApplyInLocalMode)
     EXPECT_EQ(order, (QList<P>{{0, false}, {5, false}, {9, false}}));
 }
 
+TEST_F(DlgConfigMainTest, MovingTheDialogPlacesTheHostsPictureAgain)
+{
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    CDlgConfigMain& dlg = Open();
+    FakePage& camera = *fakes.created[CDlgConfigMain::PageCamera];
+    const int before = camera.placed;
+    EXPECT_GE(before, 1);  // when the page was shown
+    dlg.show();
+    dlg.move(dlg.pos() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_GT(camera.placed, before);
+}
+
+TEST_F(DlgConfigMainTest, PagesKeepGreyTextForDisabledControls)
+{
+    CDlgConfigMain& dlg = Open();
+    const QPalette pal = fakes.created[CDlgConfigMain::PageCamera]->palette();
+    EXPECT_EQ(pal.color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::black));
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::black));
+    EXPECT_EQ(pal.color(QPalette::Window), QColor(0xF3F3F3));
+    (void)dlg;
+}
+
 TEST_F(DlgConfigMainTest, EscapeDoesNotEndTheDialog)
 {
     CDlgConfigMain& dlg = Open();

@@ -24,6 +24,7 @@ public:
     int stores = 0;
     int savedFiles = 0;
     int selectedCamera = -1;
+    int placed = 0;
     QList<bool> previewShown;
     struct Frame { int camera; int width; int height; QByteArray rgb; };
     QList<Frame> frames;
@@ -36,6 +37,7 @@ public:
     void SavePendingFiles() override;
     bool HasPreview() const override { return preview; }
     void ShowPreview(bool show) override { previewShown << show; }
+    void PlacePreview() override { ++placed; }
     void SelectCamera(int camera) override { selectedCamera = camera; }
     int SelectedCamera() const override { return selectedCamera; }
     void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;

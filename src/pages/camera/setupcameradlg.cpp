@@ -85,13 +85,6 @@ bool LessNoCase(const QString& a, const QString& b)
 CSetupCameraDlg::CSetupCameraDlg(CDlgConfigMain* owner)
     : CSetupPage(owner), ui(std::make_unique<Ui::CSetupCameraDlg>())
 {
-    // The page's black captions must not hide which controls are unavailable
-    // (the port of an RS485 device, the sensor popup of one board model).
-    QPalette pal = palette();
-    const QPalette standard = QApplication::palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        pal.setColor(QPalette::Disabled, role, standard.color(QPalette::Disabled, role));
-    setPalette(pal);
 }
 
 CSetupCameraDlg::~CSetupCameraDlg() = default;
