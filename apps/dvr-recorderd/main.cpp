@@ -6,6 +6,10 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -85,6 +89,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("dvr-recorderd"));
+    // The encoder's statistics at each camera's end are not worth a service log.
+    av_log_set_level(AV_LOG_WARNING);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Recorder agent: serves the recorder's settings and live video to remote setup."));

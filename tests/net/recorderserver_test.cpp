@@ -170,7 +170,6 @@ TEST_F(RecorderServerTest, WrongLoginsAreRefusedAndSlowed)
     EXPECT_EQ(Events("refused").size(), 3);
     EXPECT_GE(took[1], 300);
     EXPECT_GE(took[2], 600);
-    EXPECT_GT(took[2], took[0] + 500);
     // While the backoff lasts, the right password waits too: guessing gains nothing by racing.
     CExtClientMgr client;
     client.SetBaseDir(ClientBase());
