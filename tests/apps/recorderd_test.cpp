@@ -1,10 +1,17 @@
 #include "basefixture.h"
+#include "fakehost.h"
+#include "scriptedprompter.h"
 
 #include "codec/multicodec.h"
+#include "entry/configapp.h"
+#include "entry/configthread.h"
+#include "entry/hostmessage.h"
 #include "net/extclientmgr.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
+#include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
 
 #include <QCoreApplication>
@@ -13,7 +20,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -327,6 +339,78 @@ TEST_F(RecorderAgentTest, ACameraWithAVideoFileShowsThatFile)
         << viewer.Mean(3, 0, 0.7, 0.6, 0.82);
     client.SetOveralyCallback(nullptr, nullptr);
     client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
+{
+    // Language file and skins of a central PC.
+    QDir().mkpath(ClientBase() + "GUI");
+    for (const QString& f : QDir(DVR_SOURCE_DIR "/src/res/demo/GUI").entryList(QDir::Files))
+        QFile::copy(DVR_SOURCE_DIR "/src/res/demo/GUI/" + f, ClientBase() + "GUI/" + f);
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+
+    // A second screen on the recorder, watching camera 2.
+    CExtClientMgr watcher;
+    watcher.SetBaseDir(m_Recorder.path() + "/watcher/");
+    Viewer viewer;
+    watcher.SetOveralyCallback(&Viewer::OnFrame, &viewer);
+    ASSERT_EQ(watcher.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(watcher.SendCamMask(2, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Decoded() >= 2; }, 10000));
+    // The title's band is as bright as the bars above it until a title darkens it.
+    auto titleShade = [&] { return viewer.Mean(0, 0.1, 0.27, 0.45, 0.5) - viewer.Mean(0, 0.1, 0.55, 0.45, 0.63); };
+    const double shadeBefore = titleShade();
+    const double lumaBefore = viewer.Mean(0);
+
+    FakeHost host;
+    qint64 appliedAfter = -1;
+    bool pageShowedCamera2 = false;
+    host.onMessage = [&](const FakeHost::Message& m) {
+        if (m.message != WM_HOST_COMMAND || m.wParam != 0)
+            return;
+        QTimer::singleShot(0, host.dialog, [&] {
+            auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
+            // Camera 2, its title and brightness, then Apply; Close in any case.
+            CSetupPage* page = dialog->Page(CDlgConfigMain::PageCamera);
+            QAbstractButton* cam2 = nullptr;
+            for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+                cam2 = b->text() == "Cam2" ? b : cam2;
+            auto* title = page->findChild<QLineEdit*>("titleEdit");
+            auto* brightness = page->findChild<QSlider*>("brightnessSlider");
+            if (cam2 && title && brightness) {
+                QTest::mouseClick(cam2, Qt::LeftButton);
+                pageShowedCamera2 = page->SelectedCamera() == 1;
+                title->clear();
+                QTest::keyClicks(title, "Back door");
+                brightness->setValue(90);
+                QTest::qWait(500);  // live video of camera 2 on the page
+                QElapsedTimer timer;
+                timer.start();
+                QTest::mouseClick(dialog->findChild<QPushButton*>("applyButton"), Qt::LeftButton);
+                if (QTest::qWaitFor([&] { return titleShade() > shadeBefore + 25 && viewer.Mean(0) > lumaBefore + 40; }, 3000))
+                    appliedAfter = timer.elapsed();
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+        });
+    };
+    CConfigThread thread;
+    thread.pDvrWnd = &host;
+    const _CONNECTINFO record = Record(agent.Port(), "administrator", "s3cret-Pw");
+    thread.SetConnectInfo(&record);
+    thread.SetConfigType(0, ClientBase());
+    EXPECT_TRUE(thread.InitInstance());
+    thread.ExitInstance();
+
+    EXPECT_TRUE(pageShowedCamera2);
+    EXPECT_GE(appliedAfter, 0) << "the recorder's picture did not change";
+    EXPECT_LT(appliedAfter, 1000);
+    EXPECT_EQ(host.Commands(WM_REMOTE_CONFIG_CLOSE, 1).size(), 1);
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+    watcher.SetOveralyCallback(nullptr, nullptr);
+    watcher.Disconnect();
     EXPECT_TRUE(agent.Stop());
 }
 
