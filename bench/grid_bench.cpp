@@ -47,7 +47,7 @@ void FillDay(CGridView& grid, int day)
         for (int c = 1; c <= kHours; ++c) {
             const int mode = (r + c + day) % 6;
             grid.SetItemText(r, c, QString(QLatin1Char(kLetters[mode])));
-            grid.SetItemFgColour(r, c, GridColorFromRef(kColours[mode]));
+            grid.SetItemFgColour(r, c, ColorFromRef(kColours[mode]));
             grid.SetItemFont(r, c, cell);
             grid.SetItemFormat(r, c, Qt::AlignCenter);
         }
@@ -90,7 +90,7 @@ void BM_StampSelection(benchmark::State& state)
         grid.SelectCells(1, 1, kCameras, kHours);
         for (const CGridCellId& cell : grid.GetSelectedCells()) {
             grid.SetItemText(cell.row, cell.col, QStringLiteral("C"));
-            grid.SetItemFgColour(cell.row, cell.col, GridColorFromRef(kColours[1]));
+            grid.SetItemFgColour(cell.row, cell.col, ColorFromRef(kColours[1]));
         }
         grid.clearSelection();
     }

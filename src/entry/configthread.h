@@ -41,7 +41,8 @@ public:
     // Starts the run: queued on the event loop of the thread that owns this object.
     void ResumeThread();
 
-    // Where remote sessions come from (the network client registers itself here).
+    // Replaces how remote sessions are made (tests use a fake); by default the
+    // real network session.
     static void SetSessionFactory(SessionFactory factory);
 
     bool InitInstance();
