@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <limits>
 #include <array>
 
 namespace {
@@ -277,4 +278,18 @@ QString ReadSetting(CConfigDatabase& db, const SettingRow& row, int index)
 bool WriteSetting(CConfigDatabase& db, const SettingRow& row, int index, const QString& value)
 {
     return db.SaveModData(QLatin1String(row.code), index, value, QLatin1String(row.defaultValue));
+}
+
+int LeadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
+        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - u'0'), std::numeric_limits<int>::max());
+    return static_cast<int>(negative ? -value : value);
 }

@@ -73,3 +73,7 @@ QString ReadSetting(CConfigDatabase& db, const SettingRow& row, int index);
 // Stages value for row and index, passing the row's default along; this is the
 // same write that SaveSetting makes on the application's database.
 bool WriteSetting(CConfigDatabase& db, const SettingRow& row, int index, const QString& value);
+
+// A stored text read as the recorder reads numbers: blanks, an optional sign
+// and the leading decimal digits; 0 when there are none.
+int LeadingNumber(const QString& text);

@@ -29,18 +29,6 @@ const StoredList kStoredLists[] = {
 
 const char kRS485[] = "RS485";
 
-// Private-profile numbers count from their leading decimal digits.
-int LeadingNumber(const QString& text)
-{
-    qint64 value = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            break;
-        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), INT_MAX);
-    }
-    return static_cast<int>(value);
-}
-
 // Selects the entry that equals text exactly; false, leaving the choice, when there is none.
 bool SelectExact(QComboBox* list, const QString& text)
 {

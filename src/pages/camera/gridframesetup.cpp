@@ -1,6 +1,7 @@
 #include "pages/camera/gridframesetup.h"
 
 #include "entry/configapp.h"
+#include "store/settingcatalogue.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>
@@ -75,20 +76,6 @@ CGridFrameSetup::CGridFrameSetup(QWidget* parent) : CGridView(parent)
 }
 
 CGridFrameSetup::~CGridFrameSetup() = default;
-
-int CGridFrameSetup::LeadingNumber(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
-        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - u'0'), std::numeric_limits<int>::max());
-    return static_cast<int>(negative ? -value : value);
-}
 
 QString CGridFrameSetup::ResolutionChoices(uint32_t videoStandard)
 {

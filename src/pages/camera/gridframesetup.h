@@ -60,9 +60,6 @@ public:
     // Shares the width among the columns; runs on set-up and every resize.
     void SetColumnWidths();
 
-    // A text read as the recorder reads numbers: blanks, an optional sign and
-    // the leading decimal digits; 0 when there are none.
-    static int LeadingNumber(const QString& text);
 
     // Choice texts, each entry followed by "\n".
     static QString ResolutionChoices(uint32_t videoStandard);

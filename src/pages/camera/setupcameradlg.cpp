@@ -63,18 +63,6 @@ bool IsLocal()
     return GetConfigApp().m_nConfigType == 1;
 }
 
-// Stored numbers count from their leading decimal digits; a text without any is 0.
-int LeadingNumber(const QString& text)
-{
-    qint64 value = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            break;
-        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), INT_MAX);
-    }
-    return static_cast<int>(value);
-}
-
 bool LessNoCase(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) < 0;

@@ -375,8 +375,8 @@ std::vector<FrameCamera> CSetupFrameDlg::Cameras() const
         c.rate = grid->Number(i, CGridFrameSetup::ColRate);
         c.quality = grid->Number(i, CGridFrameSetup::ColQuality);
         c.inUse = Read(kUseCamera, i) != QLatin1String("0");
-        c.intensiveRate = CGridFrameSetup::LeadingNumber(Read(kIntensiveRate, i));
-        c.intensiveResolution = CGridFrameSetup::LeadingNumber(Read(kIntensiveResolution, i));
+        c.intensiveRate = LeadingNumber(Read(kIntensiveRate, i));
+        c.intensiveResolution = LeadingNumber(Read(kIntensiveResolution, i));
     }
     return cameras;
 }
@@ -397,7 +397,7 @@ void CSetupFrameDlg::OnGridRowChanged(int camera)
         // change that came with it, go back to what is stored, so the grid
         // never shows a load the boards cannot take. The row's other edits
         // are kept.
-        const QString stored = QString::number(CGridFrameSetup::LeadingNumber(Read(kRate, camera)));
+        const QString stored = QString::number(LeadingNumber(Read(kRate, camera)));
         grid->SetText(camera, CGridFrameSetup::ColRate, stored);
         grid->SetText(camera, CGridFrameSetup::ColRateSlider, stored);
         grid->SetText(camera, CGridFrameSetup::ColResolution, Read(kResolution, camera));

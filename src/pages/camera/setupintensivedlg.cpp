@@ -127,24 +127,24 @@ void CSetupIntensiveDlg::LoadCamera(int camera)
 {
     if (camera < 0)
         return;
-    SelectEntry(ui->frameCombo, CGridFrameSetup::LeadingNumber(Read(kRate, camera)));
+    SelectEntry(ui->frameCombo, LeadingNumber(Read(kRate, camera)));
     if (timeShared()) {
         // These boards record intensively at the camera's own picture size.
         ui->resolutionCombo->setCurrentIndex(NormalResolutionEntry(camera));
         ui->resolutionCombo->setEnabled(false);
     } else {
-        SelectEntry(ui->resolutionCombo, CGridFrameSetup::LeadingNumber(Read(kResolution, camera)));
+        SelectEntry(ui->resolutionCombo, LeadingNumber(Read(kResolution, camera)));
     }
 
     // A stored time no entry has exactly shows the nearest entry.
-    const int stored = CGridFrameSetup::LeadingNumber(Read(kTime, camera));
+    const int stored = LeadingNumber(Read(kTime, camera));
     int nearest = 0;
     for (int entry = 1; entry < kTimeEntries; ++entry)
         if (std::abs(RecordingSeconds(entry) - stored) < std::abs(RecordingSeconds(nearest) - stored))
             nearest = entry;
     ui->timeCombo->setCurrentIndex(nearest);
 
-    SelectEntry(ui->qualityCombo, CGridFrameSetup::LeadingNumber(Read(kQuality, camera)));
+    SelectEntry(ui->qualityCombo, LeadingNumber(Read(kQuality, camera)));
     bool ok = false;
     const int links = Read(kLinks, camera).toInt(&ok, 16);
     ui->motionCheck->setChecked(ok && (links & kLinkMotion));

@@ -3,7 +3,6 @@
 #include "ui_setupregulardlg.h"
 
 #include "entry/configapp.h"
-#include "pages/camera/gridframesetup.h"
 #include "store/settingcatalogue.h"
 
 #include <QPalette>
@@ -84,7 +83,7 @@ void CSetupRegularDlg::LoadCamera(int camera)
         return;
     QString value;
     const int stored = GetConfigApp().m_ConfigDB.GetModData(QString::fromLatin1(kInterval), camera, value)
-                           ? CGridFrameSetup::LeadingNumber(value)
+                           ? LeadingNumber(value)
                            : kUnstoredSeconds;
     // A stored interval no entry has exactly shows the nearest entry.
     int nearest = 0;

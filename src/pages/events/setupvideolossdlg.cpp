@@ -3,7 +3,6 @@
 #include "ui_setupvideolossdlg.h"
 
 #include "entry/configapp.h"
-#include "pages/camera/gridframesetup.h"
 #include "store/settingcatalogue.h"
 
 #include <QPalette>
@@ -45,7 +44,7 @@ void StoreChosen(const QComboBox* list, const char* code)
 
 bool ReadTicked(const char* code)
 {
-    return CGridFrameSetup::LeadingNumber(Read(code)) == 1;
+    return LeadingNumber(Read(code)) == 1;
 }
 
 } // namespace
@@ -109,7 +108,7 @@ void CSetupVideolossDlg::Load()
     ui->linkCheck->setChecked(ReadTicked(kLinkControl));
     ui->beepCheck->setChecked(ReadTicked(kUseBeep));
     ui->timedCheck->setChecked(ReadTicked(kUseTimed));
-    const int activation = CGridFrameSetup::LeadingNumber(Read(kActivation));
+    const int activation = LeadingNumber(Read(kActivation));
     (activation != 0 ? ui->delayedRadio : ui->transparentRadio)->setChecked(true);
     SetActivation(activation != 0 ? 1 : 0);
 }

@@ -141,7 +141,7 @@ void CSetupTvoutDlg::SelectListDefaults()
 void CSetupTvoutDlg::Load()
 {
     QString value;
-    m_nMode = Stored(kMode, value) ? CGridFrameSetup::LeadingNumber(value) : ModeOverlay;
+    m_nMode = Stored(kMode, value) ? LeadingNumber(value) : ModeOverlay;
     if (!Stored(kCameraMask, value))
         m_Mask = {};
     else if (value.size() >= 16)

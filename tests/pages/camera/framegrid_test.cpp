@@ -3,6 +3,7 @@
 
 #include "entry/configapp.h"
 #include "pages/camera/gridframesetup.h"
+#include "store/settingcatalogue.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -254,7 +255,7 @@ TEST_F(FrameGridTest, ReadsNumbersAsTheRecorderDoes)
     const Case cases[] = {{"12", 12}, {" 7 fps", 7}, {"+3", 3}, {"-4", -4}, {"abc", 0}, {"", 0},
                           {"99999999999", 2147483647}};
     for (const Case& c : cases)
-        EXPECT_EQ(Grid::LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+        EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 } // namespace

@@ -279,7 +279,7 @@ TEST_F(SetupCameraDlgTest, StoredValuesAreShownAndWrittenBackUnchanged)
 TEST_F(SetupCameraDlgTest, NumbersAreReadFromTheirLeadingDigits)
 {
     struct Case { const char* stored; int slider; } cases[] = {
-        {"75", 75}, {"75abc", 75}, {"", 0}, {"abc", 0}, {"-5", 0}, {" 7", 0}, {"250", 100},
+        {"75", 75}, {"75abc", 75}, {"", 0}, {"abc", 0}, {"-5", 0}, {" 7", 7}, {"250", 100},  // blanks before the digits are skipped
         {"99999999999999999999", 100},
     };
     Open();
