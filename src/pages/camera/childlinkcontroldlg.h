@@ -1,11 +1,10 @@
 #pragma once
 
+#include "pages/camera/linkbuttons.h"
 #include "setupwnd/childdialog.h"
 
-#include <array>
 #include <cstdint>
 
-class CxSkinButton;
 
 // The control outputs (relays) that the camera's events drive: one toggle
 // button per output, read and written by the camera page as a bit mask.
@@ -14,7 +13,7 @@ class CChildLinkControlDlg : public CChildDialog
     Q_OBJECT
 
 public:
-    static constexpr int kButtons = 16;
+    static constexpr int kButtons = CLinkButtons::kButtons;
 
     CChildLinkControlDlg();
     ~CChildLinkControlDlg() override;
@@ -24,11 +23,11 @@ public:
     void SetMask(uint32_t mask);
     uint32_t GetMask() const;
 
-    CxSkinButton* Button(int k) const { return m_pButtons.at(k); }
+    CxSkinButton* Button(int k) const { return m_Buttons.Button(k); }
 
 protected:
     bool OnInitDialog() override;
 
 private:
-    std::array<CxSkinButton*, kButtons> m_pButtons{};
+    CLinkButtons m_Buttons;
 };

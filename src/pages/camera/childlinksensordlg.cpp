@@ -1,9 +1,7 @@
 #include "pages/camera/childlinksensordlg.h"
 
 #include "entry/configapp.h"
-#include "setupwnd/xskinbutton.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimeEdit>
@@ -14,8 +12,6 @@
 namespace {
 
 constexpr uint32_t kModelWithoutLinks = 0x51204;
-constexpr int kPerRow = 8;
-constexpr QSize kButtonSize(38, 22);
 
 int InputCount()
 {
@@ -44,34 +40,13 @@ CChildLinkSensorDlg::~CChildLinkSensorDlg() = default;
 bool CChildLinkSensorDlg::OnInitDialog()
 {
     CChildDialog::OnInitDialog();
-    CConfigApp& app = GetConfigApp();
-    const tagHwInfo& hw = app.m_HwInfo;
-    const int inputs = InputCount();
-    const bool withoutLinks = hw.boardModel == kModelWithoutLinks;
+    const bool withoutLinks = GetConfigApp().m_HwInfo.boardModel == kModelWithoutLinks;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    auto* buttons = new QGridLayout;
-    buttons->setSpacing(3);
-    for (int k = 0; k < kButtons; ++k) {
-        auto* button = new CxSkinButton(this);
-        button->m_strBaseDir = app.m_strBaseDir;
-        button->SetSkinInfo(QString(), QString(), QStringLiteral("CommonDisplay"), QString::number(k + 1), 0xFFFFFF,
-                            app.m_bmpSkin[CConfigApp::SkinNormal], app.m_bmpSkin[CConfigApp::SkinOver],
-                            app.m_bmpSkin[CConfigApp::SkinDown], app.m_bmpSkin[CConfigApp::SkinDisabled],
-                            app.m_bmpSkin[CConfigApp::SkinMask]);
-        connect(button, &CxSkinButton::clicked, button, [button] { button->SetEnableBtn(!button->GetEnable()); });
-        const bool hidden = k >= inputs || (hw.cameraCount == 4 && k >= 4) || (hw.cameraCount == 8 && k >= 8)
-                            || withoutLinks;
-        button->setVisible(!hidden);
-        button->setFixedSize(kButtonSize);
-        buttons->addWidget(button, k / kPerRow, k % kPerRow);
-        m_pButtons[k] = button;
-    }
-    buttons->setColumnStretch(kPerRow, 1);
-    column->addLayout(buttons);
+    column->addLayout(m_Buttons.Create(this, InputCount()));
 
     auto* times = new QHBoxLayout;
     times->setSpacing(6);
@@ -97,19 +72,12 @@ bool CChildLinkSensorDlg::OnInitDialog()
 
 void CChildLinkSensorDlg::SetMask(uint32_t mask)
 {
-    const int inputs = InputCount();
-    for (int k = 0; k < kButtons; ++k)
-        m_pButtons[k]->SetEnableBtn(k < inputs && (mask >> k) & 1u);
+    m_Buttons.SetMask(mask);
 }
 
 uint32_t CChildLinkSensorDlg::GetMask() const
 {
-    uint32_t mask = 0;
-    const int inputs = InputCount();
-    for (int k = 0; k < inputs; ++k)
-        if (m_pButtons[k]->GetEnable())
-            mask |= 1u << k;
-    return mask;
+    return m_Buttons.GetMask();
 }
 
 void CChildLinkSensorDlg::SetFromTime(int minutes)

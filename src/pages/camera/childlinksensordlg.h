@@ -1,12 +1,11 @@
 #pragma once
 
+#include "pages/camera/linkbuttons.h"
 #include "setupwnd/childdialog.h"
 
-#include <array>
 #include <cstdint>
 #include <utility>
 
-class CxSkinButton;
 class QTimeEdit;
 
 // The sensor inputs that concern the camera, one toggle button per input, and
@@ -17,7 +16,7 @@ class CChildLinkSensorDlg : public CChildDialog
     Q_OBJECT
 
 public:
-    static constexpr int kButtons = 16;
+    static constexpr int kButtons = CLinkButtons::kButtons;
 
     CChildLinkSensorDlg();
     ~CChildLinkSensorDlg() override;
@@ -33,13 +32,13 @@ public:
     // "%d" of the minutes of the from and the to picker.
     std::pair<QString, QString> GetTimes() const;
 
-    CxSkinButton* Button(int k) const { return m_pButtons.at(k); }
+    CxSkinButton* Button(int k) const { return m_Buttons.Button(k); }
 
 protected:
     bool OnInitDialog() override;
 
 private:
-    std::array<CxSkinButton*, kButtons> m_pButtons{};
+    CLinkButtons m_Buttons;
     QTimeEdit* m_pFromTime = nullptr;
     QTimeEdit* m_pToTime = nullptr;
 };
