@@ -95,7 +95,7 @@ bool SaveSetting(const QString& code, int index, const QString& value, const QSt
 IPrompter& CConfigApp::Prompter() const
 {
     if (!m_pPrompter)
-        const_cast<CConfigApp*>(this)->m_pPrompter = std::make_unique<CQtPrompter>();
+        m_pPrompter = std::make_unique<CQtPrompter>();
     return *m_pPrompter;
 }
 

@@ -68,7 +68,7 @@ public:
     QString m_strVersion;
 
 private:
-    std::unique_ptr<IPrompter> m_pPrompter;
+    mutable std::unique_ptr<IPrompter> m_pPrompter;  // made on first use
 };
 
 // The one application object.
