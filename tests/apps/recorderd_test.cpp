@@ -39,6 +39,16 @@ QString AgentPath()
     return QCoreApplication::applicationDirPath() + "/../apps/dvr-recorderd/dvr-recorderd";
 }
 
+// The agent runs with the sanitizers of the test build; OpenSSL's per-thread
+// state it may still hold at exit is not ours to report.
+QProcessEnvironment AgentEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LSAN_OPTIONS"),
+               QStringLiteral("suppressions=" DVR_SOURCE_DIR "/tests/support/lsan-openssl.supp"));
+    return env;
+}
+
 // The real recorder agent, on 127.0.0.1 and a port of the system's choosing.
 class Agent
 {
@@ -49,6 +59,7 @@ public:
     bool Start()
     {
         m_Process.setProgram(AgentPath());
+        m_Process.setProcessEnvironment(AgentEnvironment());
         m_Process.setArguments({"--base", m_strBase, "--listen", "127.0.0.1:0", "--login-delay", "100"});
         m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_Process.start();
@@ -87,6 +98,7 @@ public:
     static int SetPassword(const QString& base, const QString& user, const QByteArray& input)
     {
         QProcess p;
+        p.setProcessEnvironment(AgentEnvironment());
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(AgentPath(), {"--base", base, "--set-password", user});
         p.write(input);
