@@ -139,8 +139,15 @@ void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         break;
     }
     case GridCellType::Slider: {
-        const QStyleOptionSlider slider = SliderOption(opt.rect, index);
+        // Styles place the groove's filled part in coordinates of a slider
+        // at the origin, so the slider is drawn there and moved into the cell.
+        QStyleOptionSlider slider = SliderOption(opt.rect, index);
+        const QPoint origin = slider.rect.topLeft();
+        slider.rect.moveTopLeft(QPoint(0, 0));
+        painter->save();
+        painter->translate(origin);
         style->drawComplexControl(QStyle::CC_Slider, &slider, painter, m_pGrid);
+        painter->restore();
         textRect = QRect();
         break;
     }

@@ -205,4 +205,35 @@ TEST(GridPaint, CellColoursAndSelectionTint)
     EXPECT_GT(tinted.red(), tinted.blue());
 }
 
+TEST(GridPaint, SliderFillsItsGrooveOnlyUpToItsValue)
+{
+    CGridView grid;
+    grid.resize(420, 200);
+    Build(grid, 4, 4);
+    grid.SetColumnWidth(3, 160);
+    for (int r = 1; r <= 2; ++r) {
+        grid.SetCellType(r, 3, GridCellType::Slider);
+        grid.SetCellRange(r, 3, 0, 30);
+    }
+    grid.SetItemText(1, 3, "0");
+    grid.SetItemText(2, 3, "30");
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QImage image = grid.viewport()->grab().toImage();
+
+    // Tinted (filled) pixels in the middle of the groove, clear of the handle at either end.
+    auto filled = [&](int row) {
+        const QRect cell = grid.visualRect(grid.GridModel().IndexOf(row, 3));
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left() + cell.width() / 3; x < cell.right() - cell.width() / 3; ++x) {
+                const QColor c = image.pixel(x, y);
+                count += c.blue() > c.red() + 40 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(filled(2), 0);
+    EXPECT_LT(filled(1), filled(2) / 4);
+}
+
 } // namespace
