@@ -1,17 +1,15 @@
 // Costs on the camera page that the operator waits for or that repeat with
 // every live frame: taking and painting a frame, switching cameras (store one,
 // load another) and giving every camera of a 64-camera recorder the defaults.
+#include "support/qtbenchmain.h"
 #include "entry/configapp.h"
 #include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/setupcameradlg.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -102,10 +100,5 @@ BENCHMARK(BM_DefaultAllSixtyFourCameras)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

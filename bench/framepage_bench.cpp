@@ -1,6 +1,7 @@
 // Cost of what the recording frame page does for one operator change: the
 // frame-rate check alone, and the whole road of a changed cell (check with
 // the intensive values read from the store, row stored, estimate redone).
+#include "support/qtbenchmain.h"
 #include "entry/configapp.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <vector>
 
@@ -92,23 +92,23 @@ BENCHMARK(BM_RateChangeThroughThePage)->Arg(16)->Arg(128)->Unit(benchmark::kMicr
 
 } // namespace
 
+namespace {
+
+// No disks are counted: the estimate's arithmetic is measured, not the file systems.
+class NoVolumes : public IVolumes
+{
+    QString MountPoint(QChar) const override { return {}; }
+    QChar DriveLetter(const QString&) const override { return {}; }
+    QChar AssignLetter(const QString&) override { return {}; }
+    DriveType GetDriveType(QChar) const override { return DriveNoRootDir; }
+    bool GetDiskSpace(QChar, Space&) const override { return false; }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // No disks are counted: the estimate's arithmetic is measured, not the file systems.
-    class NoVolumes : public IVolumes
-    {
-        QString MountPoint(QChar) const override { return {}; }
-        QChar DriveLetter(const QString&) const override { return {}; }
-        QChar AssignLetter(const QString&) override { return {}; }
-        DriveType GetDriveType(QChar) const override { return DriveNoRootDir; }
-        bool GetDiskSpace(QChar, Space&) const override { return false; }
-    };
-    SetVolumes(std::make_unique<NoVolumes>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunQtBenchmarks(argc, argv, [] { SetVolumes(std::make_unique<NoVolumes>()); });
     SetVolumes(nullptr);
-    return EXIT_SUCCESS;
+    return result;
 }

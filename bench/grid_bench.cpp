@@ -1,10 +1,9 @@
 // Costs of the setup pages' grid at the largest size a page asks for: the
 // schedule grid of 64 cameras by 24 hours, filled, painted and stamped.
+#include "support/qtbenchmain.h"
 #include "controls/gridview.h"
 
-#include <QApplication>
 #include <QPixmap>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -102,12 +101,5 @@ BENCHMARK(BM_StampSelection)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

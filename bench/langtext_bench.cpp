@@ -1,9 +1,7 @@
 // Cost of one caption lookup on the shipped language file. The lookup reads
 // the file on every call, so this is what a page pays per caption.
+#include "support/qtbenchmain.h"
 #include "entry/configapp.h"
-
-#include <QCoreApplication>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -29,11 +27,5 @@ BENCHMARK_CAPTURE(LookUp, missing_key, "Z999999");
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 //  - the client's CPU per live frame of 704 x 480: decoding the recorder's
 //    H.264 frame to packed 4:2:2 and converting it to 24-bit colour for the
 //    page (goal: 2 ms).
+#include "support/qtbenchmain.h"
 #include "codec/multicodec.h"
 #include "codec/yuv422torgb24.h"
 #include "entry/configapp.h"
@@ -20,11 +21,9 @@
 #include "store/configdatabase.h"
 #include "store/userdatabase.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
-#include <benchmark/benchmark.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -33,7 +32,6 @@ extern "C" {
 #include <sqlite3.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -212,11 +210,5 @@ BENCHMARK(BM_LiveFrame)->Args({704, 480})->Args({352, 240})->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    av_log_set_level(AV_LOG_WARNING);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, [] { av_log_set_level(AV_LOG_WARNING); });
 }

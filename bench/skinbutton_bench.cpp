@@ -1,18 +1,16 @@
 // Cost of the skinned pieces a page redraws or rebuilds while the operator
 // works: re-skinning the 16 camera buttons on a group change, painting a panel
 // of them, painting the information bar.
+#include "support/qtbenchmain.h"
 #include "pages/users/infobarctrl.h"
 #include "res/resources.h"
 #include "setupwnd/xskinbutton.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <array>
-#include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace {
 
@@ -89,11 +87,5 @@ BENCHMARK(BM_PaintInformationBar)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    InitConfigResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, InitConfigResources);
 }
