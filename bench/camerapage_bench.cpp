@@ -2,7 +2,7 @@
 // every live frame: taking and painting a frame, switching cameras (store one,
 // load another) and giving every camera of a 64-camera recorder the defaults.
 #include "support/qtbenchmain.h"
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/setupcameradlg.h"
 

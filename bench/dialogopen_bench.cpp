@@ -1,6 +1,6 @@
 // Time from resuming the configuration thread to the setup dialog's first paint.
 #include "support/qtbenchmain.h"
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "entry/configthread.h"
 #include "setupwnd/dlgconfigmain.h"
 

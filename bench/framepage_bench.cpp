@@ -2,7 +2,7 @@
 // frame-rate check alone, and the whole road of a changed cell (check with
 // the intensive values read from the store, row stored, estimate redone).
 #include "support/qtbenchmain.h"
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
 #include "platform/volumes.h"

@@ -1,7 +1,7 @@
 // Cost of one caption lookup on the shipped language file. The lookup reads
 // the file on every call, so this is what a page pays per caption.
 #include "support/qtbenchmain.h"
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "support/qtbenchmain.h"
 #include "codec/multicodec.h"
 #include "codec/yuv422torgb24.h"
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "entry/remotesession.h"
 #include "net/liveencoder.h"
 #include "net/recordercertificate.h"

@@ -2,7 +2,7 @@
 // works: re-skinning the 16 camera buttons on a group change, painting a panel
 // of them, painting the information bar.
 #include "support/qtbenchmain.h"
-#include "pages/users/infobarctrl.h"
+#include "setupwnd/infobarctrl.h"
 #include "res/resources.h"
 #include "setupwnd/xskinbutton.h"
 

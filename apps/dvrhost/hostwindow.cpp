@@ -1,7 +1,7 @@
 #include "hostwindow.h"
 
 #include "entry/configthread.h"
-#include "entry/hostmessage.h"
+#include "app/hostmessage.h"
 #include "entry/remotesession.h"
 #include "net/remoteconnectinfo.h"
 

@@ -1,6 +1,8 @@
 #include "controls/griddelegate.h"
 
-#include "controls/gridview.h"
+#include "controls/gridmodel.h"
+
+#include <QAbstractItemView>
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,7 +60,10 @@ private:
 
 } // namespace
 
-CGridDelegate::CGridDelegate(CGridView* grid) : QStyledItemDelegate(grid), m_pGrid(grid) {}
+CGridDelegate::CGridDelegate(QAbstractItemView* grid, CGridModel& model)
+    : QStyledItemDelegate(grid), m_pGrid(grid), m_Model(model)
+{
+}
 
 CGridDelegate::~CGridDelegate() = default;
 
@@ -324,7 +329,7 @@ bool CGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const 
             const QRect arrows = ArrowRect(option.rect);
             if (!arrows.contains(pos) || event->type() == QEvent::MouseButtonRelease)
                 return false;
-            m_pGrid->StepValue(index, pos.y() < arrows.top() + arrows.height() / 2 ? 1 : -1);
+            m_Model.StepValue(index, pos.y() < arrows.top() + arrows.height() / 2 ? 1 : -1);
             return event->type() == QEvent::MouseButtonDblClick;
         }
         return false;

@@ -2,10 +2,11 @@
 
 #include <QStyledItemDelegate>
 
-class CGridView;
+class CGridModel;
+class QAbstractItemView;
 class QStyleOptionSlider;
 
-// Draws the body cells of a CGridView and gives each cell kind its editor:
+// Draws the body cells of a grid view and gives each cell kind its editor:
 // a line edit for editable text, a combo box for lists, a slider and a spin
 // box for slider and arrow cells. Check boxes and the arrows of arrow cells
 // react to clicks here, without an editor.
@@ -14,7 +15,8 @@ class CGridDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    explicit CGridDelegate(CGridView* grid);
+    // grid shows model; the delegate styles its cells after grid and steps values in model.
+    CGridDelegate(QAbstractItemView* grid, CGridModel& model);
     ~CGridDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -39,5 +41,6 @@ protected:
 private:
     QStyleOptionSlider SliderOption(const QRect& cellRect, const QModelIndex& index) const;
 
-    CGridView* m_pGrid;
+    QAbstractItemView* m_pGrid;
+    CGridModel& m_Model;
 };

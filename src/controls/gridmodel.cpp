@@ -379,6 +379,12 @@ QVariant CGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
+bool CGridModel::StepValue(const QModelIndex& index, int step)
+{
+    const int value = index.data(ValueRole).toInt();
+    return setData(index, QString::number(value + step), Qt::EditRole);
+}
+
 bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid())

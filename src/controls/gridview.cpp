@@ -30,7 +30,7 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
     setHorizontalHeader(m_pColumnHeader);
     setVerticalHeader(m_pRowHeader);
     setModel(&m_Model);
-    m_pDelegate = new CGridDelegate(this);
+    m_pDelegate = new CGridDelegate(this, m_Model);
     setItemDelegate(m_pDelegate);
 
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
@@ -463,12 +463,6 @@ bool CGridView::EditCell(int row, int col)
 
 // ---- operator input -----------------------------------------------------
 
-bool CGridView::StepValue(const QModelIndex& index, int step)
-{
-    const int value = index.data(CGridModel::ValueRole).toInt();
-    return m_Model.setData(index, QString::number(value + step), Qt::EditRole);
-}
-
 void CGridView::MoveCurrent(CursorAction action)
 {
     const QModelIndex next = moveCursor(action, Qt::NoModifier);
@@ -572,7 +566,7 @@ void CGridView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Plus:
     case Qt::Key_Minus:
         if (type == GridCellType::Slider || type == GridCellType::Arrow) {
-            StepValue(current, event->key() == Qt::Key_Plus ? 1 : -1);
+            m_Model.StepValue(current, event->key() == Qt::Key_Plus ? 1 : -1);
             return;
         }
         break;

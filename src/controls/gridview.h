@@ -165,12 +165,10 @@ protected:
 
 private:
     friend class CGridHeader;
-    friend class CGridDelegate;
 
     void SyncSections();
     void SyncSpans();
     void UpdateHeadings();
-    bool StepValue(const QModelIndex& index, int step);
     void MoveCurrent(CursorAction action);
     int FixedExtent(Qt::Orientation orientation) const;
     void PaintCorner(QPainter& painter);

@@ -1,6 +1,7 @@
 #include "entry/configthread.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
+#include "entry/pagetable.h"
 #include "entry/remotesession.h"
 #include "platform/gui/prompter.h"
 #include "setupwnd/dlgconfigmain.h"
@@ -137,7 +138,7 @@ void CConfigThread::CloseDatabases()
 void CConfigThread::RunDialog(QWidget* parent)
 {
     CConfigApp& app = GetConfigApp();
-    auto* dialog = new CDlgConfigMain(parent);
+    auto* dialog = new CDlgConfigMain(parent, DefaultPageFactories());
     app.m_pConfigDlg = dialog;
     if (app.m_nConfigType == 1)
         m_pMainDlg = dialog;
@@ -178,12 +179,13 @@ bool CConfigThread::InitInstance()
         startupMessage("Failed to Connect.");
         return true;
     }
-    app.m_pSession = session.release();
-    if (!app.m_pSession->Connect(m_ConnectInfo))
+    CRemoteSession* remote = session.release();
+    app.m_pSession = remote;
+    if (!remote->Connect(m_ConnectInfo))
         return true;
-    if (!app.m_pSession->ReqCaptureBdInfo(&app.m_HwInfo)) {
+    if (!remote->ReqCaptureBdInfo(&app.m_HwInfo)) {
         startupMessage("Failed to load capture board information.");
-        app.m_pSession->Disconnect();
+        remote->Disconnect();
         return true;
     }
     static const char* const files[][2] = {
@@ -193,17 +195,17 @@ bool CConfigThread::InitInstance()
     for (const auto& f : files) {
         if (!app.m_pSession->ReqConfigFile(QString::fromLatin1(f[0]), QString::fromLatin1(f[1]))) {
             startupMessage("Failed to data loading.");
-            app.m_pSession->Disconnect();
+            remote->Disconnect();
             return true;
         }
     }
     if (!OpenDatabases()) {
         startupMessage("Failed to data loading.");
-        app.m_pSession->Disconnect();
+        remote->Disconnect();
         return true;
     }
     RunDialog(pDvrWnd);
-    app.m_pSession->Disconnect();
+    remote->Disconnect();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dvrexport.h"
-#include "entry/hwinfo.h"
+#include "store/hwinfo.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "entry/connectsetupthread.h"
 
-#include "entry/configapp.h"
-#include "entry/hostmessage.h"
+#include "app/configapp.h"
+#include "app/hostmessage.h"
 #include "platform/gui/prompter.h"
 #include "setupwnd/dlgconfigmain.h"
 

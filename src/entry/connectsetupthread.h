@@ -1,7 +1,7 @@
 #pragma once
 
 #include "codec/multicodec.h"
-#include "entry/hwinfo.h"
+#include "store/hwinfo.h"
 #include "net/extclientmgr.h"
 
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 // Loading the library sets up the application object, as the host expects:
 // the base folder and language file are known before the first thread runs.

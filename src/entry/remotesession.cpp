@@ -1,6 +1,6 @@
 #include "entry/remotesession.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "entry/connectsetupthread.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/recorderlink.h"
 #include "dvrexport.h"
-#include "entry/hwinfo.h"
+#include "store/hwinfo.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,7 @@ class CDlgConfigMain;
 // connected, and forwards requests to the thread's network client.
 // Operations return 1 on success and 0 when there is no connection; they are
 // virtual so that tests can stand in a recorder without a network.
-class CRemoteSession
+class CRemoteSession : public IRecorderLink
 {
 public:
     // What a host may show while a session starts.
@@ -25,19 +26,19 @@ public:
 
     CRemoteSession();
     // Ends the connection thread (one still connecting included) and lets it go.
-    virtual ~CRemoteSession();
+    ~CRemoteSession() override;
     CRemoteSession(const CRemoteSession&) = delete;
     CRemoteSession& operator=(const CRemoteSession&) = delete;
 
     virtual int Connect(_CONNECTINFO info);
     virtual void Disconnect();
     virtual int ReqCaptureBdInfo(tagHwInfo* info);
-    virtual int ReqConfigFile(const QString& folder, const QString& file);
-    virtual int SendCommandWithFile(const QString& folder, const QString& file);
-    virtual int SendCommandDelFile(const QString& folder, const QString& file);
-    virtual int SendConfigApply(uint32_t mask);
-    virtual int SetCamMask(int camera);
-    virtual int SetConfigDlg(CDlgConfigMain* dialog);
+    int ReqConfigFile(const QString& folder, const QString& file) override;
+    int SendCommandWithFile(const QString& folder, const QString& file) override;
+    int SendCommandDelFile(const QString& folder, const QString& file) override;
+    int SendConfigApply(uint32_t mask) override;
+    int SetCamMask(int camera) override;
+    int SetConfigDlg(CDlgConfigMain* dialog) override;
 
     // Called on the configuration thread as the session connects and fetches
     // (detail: the recorder's address, or "folder/file"). Null for none.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "entry/hwinfo.h"
+#include "store/hwinfo.h"
 #include "net/clientlink.h"
 
 #include <QMutex>

@@ -3,9 +3,9 @@
 #include "ui_dlgconfigmain.h"
 
 #include "codec/yuv422torgb24.h"
-#include "entry/configapp.h"
-#include "entry/hostmessage.h"
-#include "entry/remotesession.h"
+#include "app/configapp.h"
+#include "app/hostmessage.h"
+#include "app/recorderlink.h"
 #include "platform/gui/prompter.h"
 #include "res/resources.h"
 #include "setupwnd/setuppage.h"

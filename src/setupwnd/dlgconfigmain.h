@@ -37,10 +37,8 @@ public:
     };
     static const PageInfo* FindPage(int index);
     static const PageInfo* FindCommand(unsigned command);
-    // The pages this build has.
-    static PageFactories DefaultPageFactories();
-
-    explicit CDlgConfigMain(QWidget* parent = nullptr, PageFactories factories = DefaultPageFactories());
+    // factories: the pages this build has (the library's top holds the list).
+    CDlgConfigMain(QWidget* parent, PageFactories factories);
     ~CDlgConfigMain() override;
 
     // Task commands (32792-32806).

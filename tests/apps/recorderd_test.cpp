@@ -3,9 +3,9 @@
 #include "scriptedprompter.h"
 
 #include "codec/multicodec.h"
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "entry/configthread.h"
-#include "entry/hostmessage.h"
+#include "app/hostmessage.h"
 #include "net/extclientmgr.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"

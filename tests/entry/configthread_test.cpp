@@ -3,9 +3,9 @@
 #include "fakesession.h"
 #include "scriptedprompter.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "entry/configthread.h"
-#include "entry/hostmessage.h"
+#include "app/hostmessage.h"
 #include "setupwnd/dlgconfigmain.h"
 
 #include <QSettings>

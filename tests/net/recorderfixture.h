@@ -2,7 +2,7 @@
 
 #include "basefixture.h"
 
-#include "entry/hwinfo.h"
+#include "store/hwinfo.h"
 #include "net/recordercertificate.h"
 #include "net/recorderserver.h"
 #include "net/remoteprotocol.h"

@@ -4,9 +4,9 @@
 #include "fakepages.h"
 #include "scriptedprompter.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "entry/configthread.h"
-#include "entry/hostmessage.h"
+#include "app/hostmessage.h"
 #include "entry/remotesession.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"

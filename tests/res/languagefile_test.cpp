@@ -1,7 +1,7 @@
 #include "basefixture.h"
 
-#include "entry/configapp.h"
-#include "entry/safeformat.h"
+#include "app/configapp.h"
+#include "app/safeformat.h"
 #include "platform/profilereader.h"
 
 #include <QDirIterator>

@@ -4,9 +4,9 @@
 #include "fakesession.h"
 #include "scriptedprompter.h"
 
-#include "entry/configapp.h"
-#include "entry/hostmessage.h"
-#include "pages/users/infobarctrl.h"
+#include "app/configapp.h"
+#include "app/hostmessage.h"
+#include "setupwnd/infobarctrl.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/taskpane.h"
 

@@ -1,6 +1,6 @@
 #include "basefixture.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "setupwnd/childdialog.h"
 #include "setupwnd/xskinbutton.h"
 

@@ -2,7 +2,7 @@
 
 #include "basefixture.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "scriptedprompter.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "fakehost.h"
 
-#include "entry/hostmessage.h"
+#include "app/hostmessage.h"
 
 bool FakeHost::event(QEvent* e)
 {

@@ -1,6 +1,6 @@
 #include "pages/camera/childcamdispdlg.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 #include <QPainter>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "pages/camera/childlinkcontroldlg.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 #include <QGridLayout>
 

@@ -1,6 +1,7 @@
 #include "pages/camera/childlinksensordlg.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
+#include "store/framebudget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr uint32_t kModelWithoutLinks = 0x51204;
 
 int InputCount()
 {
@@ -40,7 +39,7 @@ CChildLinkSensorDlg::~CChildLinkSensorDlg() = default;
 bool CChildLinkSensorDlg::OnInitDialog()
 {
     CChildDialog::OnInitDialog();
-    const bool withoutLinks = GetConfigApp().m_HwInfo.boardModel == kModelWithoutLinks;
+    const bool withoutLinks = GetConfigApp().m_HwInfo.boardModel == BoardModel::kIpServer;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -2,7 +2,7 @@
 
 #include "ui_childpantiltdlg.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "platform/profilereader.h"
 #include "store/settingcatalogue.h"
 

@@ -1,6 +1,6 @@
 #include "pages/camera/childselcamera.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

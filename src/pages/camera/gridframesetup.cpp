@@ -1,6 +1,6 @@
 #include "pages/camera/gridframesetup.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "store/settingcatalogue.h"
 
 #include <QFontMetrics>

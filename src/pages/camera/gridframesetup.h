@@ -1,24 +1,10 @@
 #pragma once
 
 #include "controls/gridview.h"
+#include "store/framebudget.h"
 
 #include <QString>
 #include <cstdint>
-
-// Capture-board model groups that change the recording rules.
-namespace BoardModel {
-inline constexpr uint32_t kIpServer = 0x51204;
-// One capture chip shared by several cameras in turn.
-inline bool IsTimeShared(uint32_t model)
-{
-    return model == 0x11216 || model == 0x11208 || model == 0x13004 || model == 0x11204;
-}
-// Models with a per-camera frame-rate ceiling (and the "use camera" column).
-inline bool IsRateLimited(uint32_t model)
-{
-    return IsTimeShared(model) || model == kIpServer;
-}
-} // namespace BoardModel
 
 // The recording frame page's grid: one row per camera (row heading "Cam%d")
 // with resolution, frame rate as a list and as a slider, pre- and post-alarm

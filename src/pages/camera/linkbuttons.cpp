@@ -1,7 +1,8 @@
 #include "pages/camera/linkbuttons.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "setupwnd/xskinbutton.h"
+#include "store/framebudget.h"
 
 #include <QGridLayout>
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kModelWithoutLinks = 0x51204;
 constexpr int kPerRow = 8;
 constexpr QSize kButtonSize(38, 22);
 
@@ -32,7 +32,7 @@ QGridLayout* CLinkButtons::Create(QWidget* panel, int available)
                             app.m_bmpSkin[CConfigApp::SkinMask]);
         QObject::connect(button, &CxSkinButton::clicked, button, [button] { button->SetEnableBtn(!button->GetEnable()); });
         const bool hidden = k >= m_nAvailable || (hw.cameraCount == 4 && k >= 4) || (hw.cameraCount == 8 && k >= 8)
-                            || hw.boardModel == kModelWithoutLinks;
+                            || hw.boardModel == BoardModel::kIpServer;
         button->setVisible(!hidden);
         button->setFixedSize(kButtonSize);
         grid->addWidget(button, k / kPerRow, k % kPerRow);

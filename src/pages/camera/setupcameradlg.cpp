@@ -3,15 +3,16 @@
 #include "ui_setupcameradlg.h"
 
 #include "controls/colorref.h"
-#include "entry/configapp.h"
-#include "entry/hostmessage.h"
-#include "entry/remotesession.h"
+#include "app/configapp.h"
+#include "app/hostmessage.h"
+#include "app/recorderlink.h"
 #include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/childlinkcontroldlg.h"
 #include "pages/camera/childlinksensordlg.h"
 #include "pages/camera/childpantiltdlg.h"
 #include "pages/camera/childselcamera.h"
 #include "platform/gui/prompter.h"
+#include "store/framebudget.h"
 #include "store/settingcatalogue.h"
 
 #include <QApplication>
@@ -51,7 +52,6 @@ const std::pair<std::size_t, uintptr_t> kAdjustCommands[] = {
 };
 
 constexpr uint32_t kModelFullSaturation = 0x10412;
-constexpr uint32_t kModelWithoutSensorPopup = 0x51204;
 constexpr uint32_t kFullScreenMotion = 0x1;
 constexpr uint32_t kFullScreenSensor = 0x2;
 
@@ -100,7 +100,7 @@ void CSetupCameraDlg::OnInitDialog()
     SetCaptions();
     app.m_ConfigDB.ResetModData();
     LoadCamera(0);
-    if (app.m_HwInfo.boardModel == kModelWithoutSensorPopup)
+    if (app.m_HwInfo.boardModel == BoardModel::kIpServer)
         ui->sensorCheck->setEnabled(false);
 
     connect(m_pSelCamera, &CChildSelCamera::cameraSelected, this, &CSetupCameraDlg::OnCameraSelected);

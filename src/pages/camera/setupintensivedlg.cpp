@@ -2,7 +2,7 @@
 
 #include "ui_setupintensivedlg.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
 #include "store/settingcatalogue.h"

@@ -2,7 +2,7 @@
 
 #include "ui_setupregulardlg.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "store/settingcatalogue.h"
 
 #include <QPalette>

@@ -2,8 +2,8 @@
 
 #include "ui_setuptvoutdlg.h"
 
-#include "entry/configapp.h"
-#include "pages/camera/gridframesetup.h"
+#include "app/configapp.h"
+#include "store/framebudget.h"
 #include "store/settingcatalogue.h"
 
 #include <QButtonGroup>

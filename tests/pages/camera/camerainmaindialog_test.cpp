@@ -2,6 +2,7 @@
 #include "fakepages.h"
 #include "scriptedprompter.h"
 
+#include "entry/pagetable.h"
 #include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/setupcameradlg.h"
 #include "setupwnd/dlgconfigmain.h"
@@ -26,7 +27,7 @@ protected:
                 placed = QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1));
             }
         };
-        CDlgConfigMain::PageFactories factories = CDlgConfigMain::DefaultPageFactories();
+        CDlgConfigMain::PageFactories factories = DefaultPageFactories();
         factories.merge(fakes.Factories({CDlgConfigMain::PageFrame}));
         dialog = std::make_unique<CDlgConfigMain>(nullptr, factories);
         dialog->show();

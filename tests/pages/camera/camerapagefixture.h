@@ -3,8 +3,8 @@
 #include "basefixture.h"
 #include "fakehost.h"
 
-#include "entry/configapp.h"
-#include "entry/hostmessage.h"
+#include "app/configapp.h"
+#include "app/hostmessage.h"
 
 #include <QWidget>
 #include <memory>

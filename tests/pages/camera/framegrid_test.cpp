@@ -1,7 +1,7 @@
 #include "basefixture.h"
 #include "framegriddriver.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/camera/gridframesetup.h"
 #include "store/settingcatalogue.h"
 

@@ -4,8 +4,8 @@
 #include "framegriddriver.h"
 #include "scriptedprompter.h"
 
-#include "entry/configapp.h"
-#include "entry/hostmessage.h"
+#include "app/configapp.h"
+#include "app/hostmessage.h"
 #include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/setupframedlg.h"
 #include "setupwnd/dlgconfigmain.h"

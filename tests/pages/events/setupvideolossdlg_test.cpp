@@ -1,6 +1,6 @@
 #include "basefixture.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/events/setupvideolossdlg.h"
 #include "store/settingcatalogue.h"
 

@@ -1,6 +1,6 @@
 #include "basefixture.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/system/setuptvoutdlg.h"
 #include "store/settingcatalogue.h"
 

@@ -1,7 +1,7 @@
 #include "basefixture.h"
 #include "scriptedprompter.h"
 
-#include "entry/configapp.h"
+#include "app/configapp.h"
 #include "pages/users/setupautodeletedlg.h"
 
 #include <QDir>

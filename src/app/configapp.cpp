@@ -1,0 +1,105 @@
+#include "app/configapp.h"
+
+#include "app/safeformat.h"
+#include "platform/gui/prompter.h"
+#include "platform/profilereader.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString executableFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return QStringLiteral("./");
+    QString folder = QString::fromStdString(exe.parent_path().string());
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+} // namespace
+
+CConfigApp::CConfigApp() = default;
+CConfigApp::~CConfigApp() = default;
+
+CConfigApp& GetConfigApp()
+{
+    static CConfigApp app;
+    return app;
+}
+
+bool CConfigApp::InitInstance()
+{
+    m_Reg.SetKeys(QStringLiteral("RARADOV"), QStringLiteral("CONFIG"));
+    m_strBaseDir = executableFolder();
+    m_strLangFile = m_strBaseDir + QStringLiteral("language.") + GetRegValue(QStringLiteral("LANGUAGE"));
+    return true;
+}
+
+int CConfigApp::ExitInstance()
+{
+    if (m_bSkinLoaded) {
+        for (QImage& image : m_bmpSkin)
+            image = QImage();
+    }
+    return 0;
+}
+
+QString CConfigApp::GetLangText(const QString& section, const QString& key) const
+{
+    const QString value = CProfileReader::GetString(m_strLangFile, section, key);
+    return value.isEmpty() ? key : value;
+}
+
+QString CConfigApp::FormatLangText(const QString& key, const char* conversions, const QVariantList& args) const
+{
+    return SafeFormat(GetLangText(QStringLiteral("SETUP"), key), conversions, args);
+}
+
+QString CConfigApp::GetRegValue(const QString& name) const
+{
+    if (name != QLatin1String("LANGUAGE"))
+        return {};
+    const QString section = m_nConfigType == 0 ? QStringLiteral("NETDVR") : QStringLiteral("SITEINFO");
+    return m_Reg.GetString(section, name, QStringLiteral("eng"));
+}
+
+bool CConfigApp::LoadSkin()
+{
+    if (m_bSkinLoaded)
+        return false;
+    m_bSkinLoaded = true;
+    const bool local = m_nConfigType == 1;
+    const QString set = local ? QStringLiteral("GUI/GUI_") : QStringLiteral("GUI/CMS_");
+    // The disabled look is the normal image once more.
+    const char* names[SkinCount] = {"Normal", "Over", "Down", "Normal", "Mask"};
+    for (int i = 0; i < SkinCount; ++i)
+        m_bmpSkin[i] = QImage(m_strBaseDir + set + QLatin1String(names[i]) + QStringLiteral(".bmp"));
+    return true;
+}
+
+bool CConfigApp::SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
+{
+    return m_ConfigDB.SaveModData(code, index, value, defaultValue);
+}
+
+bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
+{
+    return GetConfigApp().SaveSetting(code, index, value, defaultValue);
+}
+
+IPrompter& CConfigApp::Prompter() const
+{
+    if (!m_pPrompter)
+        m_pPrompter = std::make_unique<CQtPrompter>();
+    return *m_pPrompter;
+}
+
+void CConfigApp::SetPrompter(std::unique_ptr<IPrompter> prompter)
+{
+    m_pPrompter = std::move(prompter);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/hklm.h"
+#include "store/hwinfo.h"
+#include "store/configdatabase.h"
+#include "store/userdatabase.h"
+
+#include <QMutex>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <memory>
+
+class CDlgConfigMain;
+class IRecorderLink;
+class IPrompter;
+class QWidget;
+
+// The library's one application object: the state every page shares, the
+// caption lookup and the one write path of pages into the staged settings.
+class CConfigApp
+{
+public:
+    enum SkinImage { SkinNormal, SkinOver, SkinDown, SkinDisabled, SkinMask, SkinCount };
+
+    CConfigApp();
+    ~CConfigApp();
+    CConfigApp(const CConfigApp&) = delete;
+    CConfigApp& operator=(const CConfigApp&) = delete;
+
+    // Library load: base folder from the host's executable, language file from the registry.
+    bool InitInstance();
+    // Library unload: frees the skin images.
+    int ExitInstance();
+
+    QString GetLangText(const QString& section, const QString& key) const;
+    // A caption used as a format. The caller declares the conversions it
+    // supplies ("sd" for one %s then one %d); a text whose conversions differ
+    // is shown as it stands instead of being formatted.
+    QString FormatLangText(const QString& key, const char* conversions, const QVariantList& args) const;
+    QString GetRegValue(const QString& name) const;
+    bool LoadSkin();
+    bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
+
+    IPrompter& Prompter() const;
+    // Replaces the prompter (tests install a scripted one); null restores the real one.
+    void SetPrompter(std::unique_ptr<IPrompter> prompter);
+
+    int m_nCurCamera = 0;
+    bool m_bSkinLoaded = false;
+    std::array<QImage, SkinCount> m_bmpSkin;
+    int m_nBackupHddMask = 0;
+    int m_nDataHddMask = 0;
+    int m_nCurrentDrive = 3;
+    int m_nDiskPageCounter = 0;
+    QString m_strLangFile;
+    QString m_strBaseDir;   // ends with '/'
+    CConfigDatabase m_ConfigDB;
+    CUserDatabase m_UserDB;
+    tagHwInfo m_HwInfo;
+    CHKLM m_Reg;
+    QWidget* m_pDvrWnd = nullptr;
+    CDlgConfigMain* m_pConfigDlg = nullptr;
+    int m_nConfigType = 1;  // 1 local, anything else remote
+    IRecorderLink* m_pSession = nullptr;  // remote mode only
+    QMutex m_DecodeLock;
+    QString m_strVersion;
+
+private:
+    mutable std::unique_ptr<IPrompter> m_pPrompter;  // made on first use
+};
+
+// The one application object.
+CConfigApp& GetConfigApp();
+
+// Free functions the pages use.
+inline QString GetLangText(const char* key)
+{
+    return GetConfigApp().GetLangText(QStringLiteral("SETUP"), QString::fromLatin1(key));
+}
+bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
+

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class CDlgConfigMain;
+
+// What the window and the pages ask of a remote recorder. The session at the
+// top of the library implements it; tests stand in their own.
+// Operations return 1 on success and 0 when there is no connection.
+class IRecorderLink
+{
+public:
+    virtual ~IRecorderLink() = default;
+
+    virtual int ReqConfigFile(const QString& folder, const QString& file) = 0;
+    virtual int SendCommandWithFile(const QString& folder, const QString& file) = 0;
+    virtual int SendCommandDelFile(const QString& folder, const QString& file) = 0;
+    virtual int SendConfigApply(uint32_t mask) = 0;
+    virtual int SetCamMask(int camera) = 0;
+    virtual int SetConfigDlg(CDlgConfigMain* dialog) = 0;
+};

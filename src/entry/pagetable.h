@@ -1,0 +1,6 @@
+#pragma once
+
+#include "setupwnd/dlgconfigmain.h"
+
+// The pages this build has.
+CDlgConfigMain::PageFactories DefaultPageFactories();

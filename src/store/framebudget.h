@@ -1,0 +1,66 @@
+#pragma once
+
+#include "store/hwinfo.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+class IVolumes;
+
+// Capture-board model groups that change the recording rules.
+namespace BoardModel {
+inline constexpr uint32_t kIpServer = 0x51204;
+// One capture chip shared by several cameras in turn.
+inline bool IsTimeShared(uint32_t model)
+{
+    return model == 0x11216 || model == 0x11208 || model == 0x13004 || model == 0x11204;
+}
+// Models with a per-camera frame-rate ceiling (and the "use camera" column).
+inline bool IsRateLimited(uint32_t model)
+{
+    return IsTimeShared(model) || model == kIpServer;
+}
+} // namespace BoardModel
+
+// The picture sizes of both video standards and what the recorder derives from them.
+struct PictureSize
+{
+    const char* text;
+    int index;
+    const char* width;
+    const char* height;
+};
+// Null for a text that is no picture size.
+const PictureSize* FindPictureSize(const QString& text);
+
+// One camera as the frame-rate check and the recording-time estimate see it.
+struct FrameCamera
+{
+    QString resolution;           // grid column 0
+    int rate = 0;                 // frames per second, grid column 1
+    int quality = 0;              // grid column 7
+    bool inUse = true;            // "100017"
+    int intensiveRate = 0;        // "100008"
+    int intensiveResolution = 0;  // "100011"
+};
+
+// Resolution index of a picture-size text: 0, 1, 2, or -1 for none.
+int FrameResolutionIndex(const QString& resolution);
+
+// Highest rate camera may record at on the rate-limited board models;
+// -1 on the others, which have no per-camera ceiling.
+int MaxCameraFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera);
+
+// Whether the capture boards can deliver rate frames per second to camera
+// while every other camera records at its rate in cameras. On systems of two
+// or more boards with no cameras-per-board figure, the board of a camera
+// cannot be formed; only the whole-system budget is checked then.
+bool CheckFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int rate);
+
+// Total size, in MB, of the data disks D: to Z: in dataDiskMask that are present.
+quint64 DataDiskMegabytes(const IVolumes& volumes, uint32_t dataDiskMask);
+
+// What one frame of a picture size at a quality costs on disk, in units of
+// the smallest picture at the plainest quality (0 for an unknown size).
+int RecordingFrameCost(const QString& resolution, int quality);
