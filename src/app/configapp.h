@@ -13,12 +13,13 @@
 #include <memory>
 
 class CDlgConfigMain;
+struct SettingRow;
 class IRecorderLink;
 class IPrompter;
 class QWidget;
 
-// The library's one application object: the state every page shares, the
-// caption lookup and the one write path of pages into the staged settings.
+// The library's one application object: the state every page shares and the
+// caption lookup.
 class CConfigApp
 {
 public:
@@ -41,7 +42,6 @@ public:
     QString FormatLangText(const QString& key, const char* conversions, const QVariantList& args) const;
     QString GetRegValue(const QString& name) const;
     bool LoadSkin();
-    bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
 
     IPrompter& Prompter() const;
     // Replaces the prompter (tests install a scripted one); null restores the real one.
@@ -79,5 +79,9 @@ inline QString GetLangText(const char* key)
 {
     return GetConfigApp().GetLangText(QStringLiteral("SETUP"), QString::fromLatin1(key));
 }
-bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
+// The one write path of pages into the staged settings: stages value for the
+// setting and index, passing the catalogue's default along, or the page's own
+// where a page has one (the saturation of some boards).
+bool SaveSetting(const SettingRow& setting, int index, const QString& value);
+bool SaveSetting(const SettingRow& setting, int index, const QString& value, const QString& defaultValue);
 

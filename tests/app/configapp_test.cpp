@@ -3,6 +3,8 @@
 #include "app/configapp.h"
 #include "store/cppsqlite3db.h"
 #include "app/hklm.h"
+#include "store/settingcatalogue.h"
+#include "store/settinggroups.h"
 
 #include <QDir>
 #include <QImage>
@@ -105,6 +107,21 @@ TEST_F(ConfigAppTest, SkinLoadsOnceWithTheModesImageSet)
     app.m_nConfigType = 0;
     EXPECT_FALSE(app.LoadSkin());                                 // the first set stays
     EXPECT_EQ(app.m_bmpSkin[CConfigApp::SkinNormal].pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(ConfigAppTest, SaveSettingStagesWithTheDefaultItIsGiven)
+{
+    OpenDatabases();
+    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
+    ASSERT_TRUE(SaveSetting(Setting::SensorType, 0, QStringLiteral("NO")));
+    EXPECT_EQ(db.CheckChanged(), 0u) << "the catalogue's default, never stored, is no change";
+    ASSERT_TRUE(SaveSetting(Setting::Saturation, 1, QStringLiteral("100"), QStringLiteral("100")));
+    EXPECT_EQ(db.CheckChanged(), 0u) << "nor is a page's own default";
+
+    ASSERT_TRUE(SaveSetting(Setting::Brightness, 2, QStringLiteral("73")));
+    EXPECT_EQ(ReadSetting(db, Setting::Brightness, 2), QStringLiteral("73"));
+    EXPECT_EQ(ReadSetting(db, Setting::Brightness, 3), QStringLiteral("50"));
+    EXPECT_EQ(db.CheckChanged(), SettingGroup::kCamera);
 }
 
 TEST(CppSQLite3DBTest, ReportsTheVersionHostsExpect)

@@ -11,6 +11,7 @@
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
+#include "store/settingcatalogue.h"
 #include "setupwnd/dlgconfigmain.h"
 
 #include <QElapsedTimer>
@@ -248,7 +249,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             return;
         QTimer::singleShot(0, host.dialog, [&host] {
             auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
-            GetConfigApp().SaveSetting("000004", 1, "Back door", "");
+            SaveSetting(Setting::CameraPosition, 1, "Back door");
             dialog->OnApply();
             dialog->OnClose();
         });

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "store/framebudget.h"
+#include "setupwnd/settingcolumns.h"
+#include "setupwnd/settingsbinder.h"
 #include "setupwnd/setuppage.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -51,6 +54,7 @@ protected:
     void OnInitDialog() override;
 
 private:
+    void BindSettings();
     void LoadGrid();
     void StoreRow(int camera);
     void UpdateEstimate();
@@ -63,6 +67,8 @@ private:
     void RunDialog();
 
     std::unique_ptr<Ui::CSetupFrameDlg> ui;
+    std::optional<CSettingColumns> m_Columns;  // over the grid, once it exists
+    CSettingsBinder m_Binder;                  // the switching interval
     CChildCamDispDlg* m_pPreview = nullptr;
     int m_nPreviewCamera = 0;
 };
