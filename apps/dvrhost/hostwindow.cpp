@@ -4,6 +4,7 @@
 #include "app/hostmessage.h"
 #include "entry/remotesession.h"
 #include "net/remoteconnectinfo.h"
+#include "store/settingcatalogue.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -225,13 +226,13 @@ void HostWindow::TakeScreenshot()
 void HostWindow::LoadCameraSettings()
 {
     for (int cam = 0; cam < m_Pattern.CameraCount(); ++cam) {
-        m_Pattern.SetTitle(cam, readSetting(m_Options.baseDir, "000004", cam));
+        m_Pattern.SetTitle(cam, readSetting(m_Options.baseDir, Setting::CameraPosition.code, cam));
         TestPattern::Adjust& a = m_Pattern.Adjustment(cam);
         int* fields[] = {&a.brightness, &a.hue, &a.contrast, &a.saturation};
-        const char* codes[] = {"800000", "800001", "800002", "800003"};
+        const SettingRow* settings[] = {&Setting::Brightness, &Setting::Hue, &Setting::Contrast, &Setting::Saturation};
         for (int i = 0; i < 4; ++i) {
             bool ok = false;
-            const int v = readSetting(m_Options.baseDir, codes[i], cam).toInt(&ok);
+            const int v = readSetting(m_Options.baseDir, settings[i]->code, cam).toInt(&ok);
             *fields[i] = ok ? v : 50;
         }
     }
