@@ -52,7 +52,6 @@ protected:
 
 private:
     void PlacePanel(CChildDialog* panel, QWidget* frame);
-    void SetCaptions();
     QRect PreviewRect() const;
     void FollowPreview();
     void FillFontList();
