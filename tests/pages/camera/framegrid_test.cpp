@@ -1,5 +1,5 @@
 #include "basefixture.h"
-#include "framegriddriver.h"
+#include "griddriver.h"
 
 #include "app/configapp.h"
 #include "pages/camera/gridframesetup.h"
@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -48,7 +49,7 @@ protected:
     {
         rowChanged.reset();
         grid.reset();
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         BaseFixture::TearDown();
     }
 
@@ -180,7 +181,7 @@ TEST_F(FrameGridTest, ColumnWidthsShareTheWidth)
 
         // And again after a resize.
         grid->resize(600, 300);
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         const int narrow = grid->GetClientWidth() - 70;
         EXPECT_EQ(grid->GetColumnWidth(Grid::ColRateSlider + 1), narrow * c.percent[Grid::ColRateSlider] / 100);
     }
@@ -189,7 +190,7 @@ TEST_F(FrameGridTest, ColumnWidthsShareTheWidth)
 TEST_F(FrameGridTest, ChangesInARowFollowTheRules)
 {
     Open(0x11216, 2, 4);
-    FrameGridDriver drive(grid.get());
+    GridDriver drive(grid.get(), GridDriver::BodyCells);
     for (int camera = 0; camera < 4; ++camera) {
         grid->SetText(camera, Grid::ColRate, "7");
         grid->SetText(camera, Grid::ColRateSlider, "7");
@@ -209,7 +210,7 @@ TEST_F(FrameGridTest, ChangesInARowFollowTheRules)
     EXPECT_EQ(ChangedRows(), QList<int>{1});
 
     rowChanged->clear();
-    drive.SlideToEnd(3, Grid::ColRateSlider);
+    drive.DragToEnd(3, Grid::ColRateSlider);
     EXPECT_EQ(grid->Text(3, Grid::ColRateSlider), "30");
     EXPECT_EQ(grid->Text(3, Grid::ColRate), "30") << "the list follows the slider";
     EXPECT_EQ(ChangedRows(), QList<int>{3});
@@ -231,7 +232,7 @@ TEST_F(FrameGridTest, LeftClickChoosesTheCameraOfTheRow)
 {
     Open(0x10412, 2, 20);
     QSignalSpy clicked(grid.get(), &Grid::cameraClicked);
-    FrameGridDriver drive(grid.get());
+    GridDriver drive(grid.get(), GridDriver::BodyCells);
     drive.Click(17, Grid::ColQuality);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toInt(), 17);

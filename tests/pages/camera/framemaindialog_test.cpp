@@ -1,17 +1,19 @@
 #include "basefixture.h"
 #include "fakehost.h"
 #include "fakevolumes.h"
-#include "framegriddriver.h"
+#include "griddriver.h"
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
 #include "pages/camera/childcamdispdlg.h"
+#include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
 #include "setupwnd/dlgconfigmain.h"
 
 #include <QRadioButton>
 #include <QSettings>
+#include <QTest>
 
 #include <memory>
 
@@ -48,7 +50,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         SetVolumes(nullptr);
         GetConfigApp().m_pDvrWnd = nullptr;
         BaseFixture::TearDown();
@@ -82,7 +84,7 @@ TEST_F(FrameMainDialogTest, SwitchingToPalIsAnnouncedOnceOnApply)
     EXPECT_EQ(RegistryVideoType(), 1u);
 
     // A second apply with another change: the standard is already recorded.
-    FrameGridDriver(page->Grid()).Pick(0, CGridFrameSetup::ColQuality, "4");
+    GridDriver(page->Grid(), GridDriver::BodyCells).Pick(0, CGridFrameSetup::ColQuality, "4");
     dialog->OnApply();
     EXPECT_EQ(prompter->Texts().count(announcement), 1);
     EXPECT_EQ(prompter->Texts().count(GetLangText("S010002")), 2);
