@@ -2,12 +2,14 @@
 
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
+#include "store/settingcatalogue.h"
 #include "store/settinggroups.h"
 #include "store/userdatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstring>
@@ -157,6 +159,8 @@ bool CRecorderAgent::Start(QString* why)
     LoadCameraSettings();
     m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
     m_pServer->SetBoardInfo(m_HwInfo);
+    if (m_Options.portFromSettings)
+        m_Options.port = SettingsPort(m_Options.port);
     if (!m_pServer->listen(m_Options.address, m_Options.port)) {
         *why = QStringLiteral("cannot listen on %1 port %2: %3").arg(m_Options.address.toString()).arg(m_Options.port).arg(m_pServer->errorString());
         return false;
@@ -170,6 +174,53 @@ void CRecorderAgent::OnApplied(const QString& user, quint32 mask)
     if (mask & SettingGroup::kCamera)
         LoadCameraSettings();
     m_Log.Write(CRecorderLog::System, QStringLiteral("Settings applied by %1 (groups 0x%2)").arg(user).arg(mask, 0, 16));
+    if ((mask & SettingGroup::kSystem) && m_Options.portFromSettings) {
+        const quint16 port = SettingsPort(m_Options.port);
+        if (port != m_Options.port)
+            Relisten(port);
+    }
+}
+
+quint16 CRecorderAgent::SettingsPort(quint16 current)
+{
+    CConfigDatabase settings;
+    QString text;
+    if (!settings.OpenConfigDB(m_Options.baseDir) || !settings.GetModData(QStringLiteral("700012"), 0, text))
+        return current;
+    const quint16 port = PortNumber(text);
+    if (port == 0) {
+        Note(QStringLiteral("Remote port setting \"%1\" refused: not a port number from 1 to 65535; keeping port %2")
+                 .arg(text)
+                 .arg(current));
+        return current;
+    }
+    return port;
+}
+
+void CRecorderAgent::Relisten(quint16 port)
+{
+    // Clients already connected keep their connections; only new ones use the new port.
+    const quint16 previous = m_Options.port;
+    m_pServer->close();
+    if (m_pServer->listen(m_Options.address, port)) {
+        m_Options.port = port;
+        Note(QStringLiteral("Remote port changed from %1 to %2").arg(previous).arg(port));
+        QTextStream(stdout) << "listening on " << m_Options.address.toString() << ':' << port << Qt::endl;
+        return;
+    }
+    const QString why = m_pServer->errorString();
+    const bool kept = m_pServer->listen(m_Options.address, previous);
+    Note(QStringLiteral("Remote port %1 refused: cannot listen on it (%2); %3 port %4")
+             .arg(port)
+             .arg(why, kept ? QStringLiteral("keeping") : QStringLiteral("cannot listen again on"))
+             .arg(previous));
+}
+
+void CRecorderAgent::Note(const QString& line)
+{
+    const QString safe = CRecorderLog::Field(line);
+    QTextStream(stderr) << safe << Qt::endl;
+    m_Log.Write(CRecorderLog::System, safe);
 }
 
 void CRecorderAgent::Tick()

@@ -23,6 +23,10 @@
 // defaults on the first start): [board] the capture-board record, [video]
 // width, height, fps and encoder, [sources] cameraN=<file, RTSP URL or
 // /dev/videoN> for camera N (1-based; others show a test pattern).
+//
+// Unless a port is given on the command line it listens on the remote port
+// of the settings ("700012"), also after an apply that changes it; a stored
+// text that is no port is refused in the log and the port in use is kept.
 class CRecorderAgent : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,7 @@ public:
         QString baseDir;  // ends with '/'
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 port = 7000;
+        bool portFromSettings = false;  // port is only the fallback
         CLoginThrottle::Policy throttle;
     };
 
@@ -60,6 +65,11 @@ private:
     void LoadCameraSettings();
     void Tick();
     void OnApplied(const QString& user, quint32 mask);
+    // The remote port of the settings; current when none is stored or the stored one is no port.
+    quint16 SettingsPort(quint16 current);
+    void Relisten(quint16 port);
+    // A line for the service's log and the recorder's daily log.
+    void Note(const QString& line);
 
     Options m_Options;
     std::unique_ptr<CRecorderServer> m_pServer;

@@ -293,3 +293,16 @@ int LeadingNumber(const QString& text)
         value = std::min<qint64>(value * 10 + (text.at(i).unicode() - u'0'), std::numeric_limits<int>::max());
     return static_cast<int>(negative ? -value : value);
 }
+
+quint16 PortNumber(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 5)
+        return 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    const uint port = digits.toUInt();
+    return port <= 0xffff ? quint16(port) : 0;
+}

@@ -77,3 +77,8 @@ bool WriteSetting(CConfigDatabase& db, const SettingRow& row, int index, const Q
 // A stored text read as the recorder reads numbers: blanks, an optional sign
 // and the leading decimal digits; 0 when there are none.
 int LeadingNumber(const QString& text);
+
+// A port as the recorder takes it from a stored text ("700012", "700013"):
+// decimal digits only, blanks around them allowed, from 1 to 65535. 0 when
+// the text is no port.
+quint16 PortNumber(const QString& text);

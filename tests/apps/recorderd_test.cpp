@@ -13,6 +13,7 @@
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
+#include "store/settinggroups.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -28,6 +29,8 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,11 +59,12 @@ public:
     explicit Agent(QString base) : m_strBase(std::move(base)) {}
     ~Agent() { Stop(); }
 
-    bool Start()
+    // listen: the --listen option and its value, or nothing for the agent's own choice.
+    bool Start(const QStringList& listen = {"--listen", "127.0.0.1:0"})
     {
         m_Process.setProgram(AgentPath());
         m_Process.setProcessEnvironment(AgentEnvironment());
-        m_Process.setArguments({"--base", m_strBase, "--listen", "127.0.0.1:0", "--login-delay", "100"});
+        m_Process.setArguments(QStringList{"--base", m_strBase, "--login-delay", "100"} + listen);
         m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_Process.start();
         if (!m_Process.waitForStarted(5000))
@@ -202,7 +206,7 @@ protected:
     }
 
     // Stages camera settings at the client and sends them as the main dialog's apply does.
-    void Apply(CExtClientMgr& client, const std::map<const char*, QString>& values)
+    void Apply(CExtClientMgr& client, const std::map<const char*, QString>& values, quint32 mask = SettingGroup::kCamera)
     {
         CConfigDatabase db;
         ASSERT_TRUE(db.OpenConfigDB(ClientBase()));
@@ -213,9 +217,20 @@ protected:
         db.CommitTran();
         db.BeginTran();
         ASSERT_EQ(client.SendCommandWithFile("config", "Config.dat"), 1);
-        ASSERT_EQ(client.SendConfigApply(0x1), 1);
+        ASSERT_EQ(client.SendConfigApply(mask), 1);
     }
     QString ClientBase() const { return BaseDir(); }
+
+    // Stores the remote port setting in the recorder's own settings.
+    void StoreRemotePort(const QString& text)
+    {
+        CConfigDatabase db;
+        ASSERT_TRUE(db.OpenConfigDB(recorder));
+        db.BeginTran();
+        db.SaveModData("700012", 0, text, "");
+        db.AppayAll();
+        db.CommitTran();
+    }
 
     QTemporaryDir m_Recorder;
     QString recorder;
@@ -424,6 +439,83 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
     watcher.SetOveralyCallback(nullptr, nullptr);
     watcher.Disconnect();
     EXPECT_TRUE(agent.Stop());
+}
+
+// A port nobody listens on just now.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool Accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(3000);
+}
+
+TEST_F(RecorderAgentTest, WithoutListenTheAgentFollowsTheRemotePortSetting)
+{
+    const quint16 first = FreePort();
+    quint16 second = FreePort();
+    while (second == first)
+        second = FreePort();
+    StoreRemotePort(QString::number(first));
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start({}));
+    EXPECT_EQ(agent.Port(), first);
+
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(first, "administrator", "s3cret-Pw")), 1);
+
+    // A port that is no port is refused and the one in use kept.
+    Apply(client, {{"700012", "70a00"}}, SettingGroup::kSystem);
+    const QByteArray refused = "Remote port setting \"70a00\" refused: not a port number from 1 to 65535; keeping port "
+                               + QByteArray::number(first) + "\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TodaysLog().contains(refused); }, 5000)) << TodaysLog().toStdString();
+    EXPECT_TRUE(Accepts(first));
+
+    Apply(client, {{"700012", QString::number(second)}}, SettingGroup::kSystem);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TodaysLog().contains(QStringLiteral("Remote port changed from %1 to %2\n").arg(first).arg(second).toUtf8()); },
+                                5000));
+    EXPECT_TRUE(Accepts(second));
+    EXPECT_FALSE(Accepts(first));
+    CExtClientMgr other;
+    other.SetBaseDir(m_Recorder.path() + "/other/");
+    EXPECT_EQ(other.Connect(Record(second, "administrator", "s3cret-Pw")), 1) << other.LastError().toStdString();
+    other.Disconnect();
+
+    // Only the system group's apply looks at the port.
+    Apply(client, {{"700012", QString::number(first)}}, SettingGroup::kCamera);
+    QTest::qWait(300);
+    EXPECT_TRUE(Accepts(second));
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+TEST_F(RecorderAgentTest, AStoredPortThatIsNoPortIsRefusedAtStart)
+{
+    StoreRemotePort("99999");
+    // With a port on the command line the setting is not even read.
+    {
+        Agent agent(recorder);
+        ASSERT_TRUE(agent.Start());
+        EXPECT_TRUE(agent.Stop());
+        EXPECT_FALSE(TodaysLog().contains("refused"));
+    }
+    Agent agent(recorder);
+    const bool started = agent.Start({});
+    EXPECT_TRUE(TodaysLog().contains("Remote port setting \"99999\" refused: not a port number from 1 to 65535; keeping port 7000\n"))
+        << TodaysLog().toStdString();
+    // The default port, unless something else has it just now.
+    if (started)
+        EXPECT_EQ(agent.Port(), 7000);
+    else
+        EXPECT_FALSE(QTcpServer().listen(QHostAddress::LocalHost, 7000));
 }
 
 } // namespace

@@ -237,4 +237,18 @@ TEST_F(SettingAccessTest, DefaultIsPassedAlongSoRewritingItIsNoChange)
     EXPECT_NE(Db().CheckChanged(), 0u);
 }
 
+TEST(SettingCatalogueTest, PortsAreWholeNumbersFromOneTo65535)
+{
+    const struct
+    {
+        const char* text;
+        quint16 port;
+    } cases[] = {
+        {"7000", 7000}, {" 80 ", 80}, {"080", 80}, {"1", 1}, {"65535", 65535}, {"0", 0},    {"65536", 0},
+        {"123456", 0},  {"", 0},      {"7a", 0},   {"+80", 0}, {"-1", 0},       {"8 0", 0}, {"80.5", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortNumber(QString::fromLatin1(c.text)), c.port) << c.text;
+}
+
 } // namespace
