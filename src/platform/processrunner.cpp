@@ -66,6 +66,24 @@ QStringList CommandLine(const QString& pidDir)
     return arguments;
 }
 
+// The interpreter file a script names on its first line ("#!/bin/sh",
+// "#!/usr/bin/env python3"); empty for other programs.
+QString Interpreter(const QString& program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = file.readLine(512).trimmed();
+    if (!line.startsWith("#!"))
+        return {};
+    const QStringList words = QFile::decodeName(line.mid(2)).split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    if (QFileInfo(words.at(0)).fileName() == QLatin1String("env") && words.size() > 1)
+        return QFileInfo(QStandardPaths::findExecutable(words.at(1))).canonicalFilePath();
+    return QFileInfo(words.at(0)).canonicalFilePath();
+}
+
 } // namespace
 
 QString ProcessResult::Message() const
@@ -189,6 +207,7 @@ bool CProcessRunner::IsRunning(const QString& program)
     const QString target = QFileInfo(program).canonicalFilePath();
     if (target.isEmpty())
         return false;
+    const QString interpreter = Interpreter(target);
     const QString name = QFileInfo(target).fileName();
     auto names = [&](const QString& argument) {
         // Only an absolute path says which file it is; resolving links costs a
@@ -201,10 +220,15 @@ bool CProcessRunner::IsRunning(const QString& program)
         if (!entry.front().isDigit())
             continue;
         const QString dir = proc.filePath(entry);
-        if (QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget() == target)
+        const QString executable = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+        if (executable == target)
             return true;
         const QStringList arguments = CommandLine(dir);
-        if ((arguments.size() > 0 && names(arguments.at(0))) || (arguments.size() > 1 && names(arguments.at(1))))
+        if (!arguments.isEmpty() && names(arguments.at(0)))
+            return true;
+        // The script comes after the interpreter and at most one option of its first line.
+        if (!interpreter.isEmpty() && executable == interpreter
+            && ((arguments.size() > 1 && names(arguments.at(1))) || (arguments.size() > 2 && names(arguments.at(2)))))
             return true;
     }
     return false;

@@ -63,7 +63,9 @@ public:
                             qint64* pid = nullptr);
 
     // True when a process of the system runs program: its executable is that
-    // file, or (a script run by its interpreter) its first or second argument
-    // names it by an absolute path.
+    // file or its first argument names the file by an absolute path; for a
+    // script, the interpreter of its first line runs with the script's
+    // absolute path among its first arguments (so an editor open on the
+    // script does not count).
     static bool IsRunning(const QString& program);
 };

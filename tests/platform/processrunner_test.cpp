@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,6 +151,14 @@ TEST_F(ProcessRunnerTest, ADetachedProgramIsNotStartedTwice)
     EXPECT_TRUE(CProcessRunner::IsRunning(tool));
     EXPECT_TRUE(CProcessRunner::IsRunning(m_Dir.path() + "/./dvr-tool")) << "the same file by another path";
     EXPECT_FALSE(CProcessRunner::IsRunning(Script("other-tool", "exit 0\n")));
+    // A program that merely has a script open does not run it.
+    const QString idle = Script("idle-tool", "exit 0\n");
+    QProcess reader;
+    reader.start("tail", {"-f", idle});
+    ASSERT_TRUE(reader.waitForStarted());
+    EXPECT_FALSE(CProcessRunner::IsRunning(idle));
+    reader.kill();
+    reader.waitForFinished();
 
     EXPECT_EQ(CProcessRunner::StartOnce(tool, {"eng,"}), CProcessRunner::Launch::AlreadyRunning);
     QTest::qWait(300);
