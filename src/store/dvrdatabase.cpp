@@ -127,6 +127,10 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
 
 void CDvrDatabase::Close()
 {
+    // A query still alive loses its statement before the statement goes.
+    for (CQuery* query : m_LiveQueries)
+        query->m_pStmt = nullptr;
+    m_LiveQueries.clear();
     if (!m_pDb)
         return;
     for (auto& [sql, stmt] : m_Statements)
@@ -198,16 +202,19 @@ sqlite3_stmt* CDvrDatabase::Prepared(const char* sql)
 }
 
 CDvrDatabase::CQuery::CQuery(CDvrDatabase& db, const char* sql)
-    : m_pStmt(db.Prepared(sql))
+    : m_Db(db), m_pStmt(db.Prepared(sql))
 {
+    if (m_pStmt)
+        m_Db.m_LiveQueries.push_back(this);
 }
 
 CDvrDatabase::CQuery::~CQuery()
 {
-    if (m_pStmt) {
-        sqlite3_reset(m_pStmt);
-        sqlite3_clear_bindings(m_pStmt);
-    }
+    if (!m_pStmt)
+        return;
+    sqlite3_reset(m_pStmt);
+    sqlite3_clear_bindings(m_pStmt);
+    std::erase(m_Db.m_LiveQueries, this);
 }
 
 CDvrDatabase::CQuery& CDvrDatabase::CQuery::Bind(int pos, const QString& text)
@@ -246,16 +253,18 @@ bool CDvrDatabase::CQuery::Run()
 
 QString CDvrDatabase::CQuery::Text(int column) const
 {
+    if (!m_pStmt)
+        return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(m_pStmt, column));
 }
 
 bool CDvrDatabase::CQuery::IsNull(int column) const
 {
-    return sqlite3_column_type(m_pStmt, column) == SQLITE_NULL;
+    return !m_pStmt || sqlite3_column_type(m_pStmt, column) == SQLITE_NULL;
 }
 
 int CDvrDatabase::CQuery::Int(int column) const
 {
-    return sqlite3_column_int(m_pStmt, column);
+    return m_pStmt ? sqlite3_column_int(m_pStmt, column) : 0;
 }

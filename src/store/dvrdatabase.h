@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,7 +46,8 @@ protected:
     void Close();
 
     // A prepared statement of this connection, reset and unbound when the
-    // query ends. Statements are prepared once and kept until Close.
+    // query ends. Statements are prepared once and kept until Close; a query
+    // still alive then is left without its statement and reads nothing.
     class CQuery
     {
     public:
@@ -66,6 +68,9 @@ protected:
         int Int(int column) const;
 
     private:
+        friend class CDvrDatabase;
+
+        CDvrDatabase& m_Db;
         sqlite3_stmt* m_pStmt = nullptr;
         bool m_bFailed = false;
     };
@@ -83,4 +88,5 @@ private:
     sqlite3_stmt* Prepared(const char* sql);
 
     std::unordered_map<std::string_view, sqlite3_stmt*> m_Statements;
+    std::vector<CQuery*> m_LiveQueries;
 };

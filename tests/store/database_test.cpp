@@ -419,6 +419,71 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
     }
 }
 
+// Steps a query of its own, as the database's operations do, and closes the
+// database while the query is still alive.
+class QueryProbe : public CConfigDatabase
+{
+public:
+    struct Seen
+    {
+        QString before;
+        QString after;
+        bool nextAfter = true;
+    };
+    Seen CloseUnderAQuery()
+    {
+        Seen seen;
+        CQuery q(*this, "SELECT value FROM current ORDER BY code");
+        q.Next();
+        seen.before = q.Text(0);
+        Close();
+        seen.after = q.Text(0);
+        seen.nextAfter = q.Next();
+        return seen;
+    }
+};
+
+TEST_F(DatabaseTest, AQueryAliveWhenItsDatabaseClosesReadsNothingAndEndsSafely)
+{
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("North gate"), QString());
+    config.SaveModData(QStringLiteral("700002"), 0, QStringLiteral("Harbour"), QString());
+    Apply(config);
+    config.CloseConfigDB();
+
+    QueryProbe probe;
+    ASSERT_TRUE(probe.OpenConfigDB(Base()));
+    const QueryProbe::Seen seen = probe.CloseUnderAQuery();
+    EXPECT_EQ(seen.before, QStringLiteral("North gate"));
+    EXPECT_TRUE(seen.after.isEmpty());
+    EXPECT_FALSE(seen.nextAfter);
+    EXPECT_FALSE(probe.IsOpen());
+
+    ASSERT_TRUE(probe.OpenConfigDB(Base()));
+    QString site;
+    ASSERT_TRUE(probe.GetModData(QStringLiteral("700002"), 0, site));
+    EXPECT_EQ(site, QStringLiteral("Harbour"));
+}
+
+TEST_F(DatabaseTest, AFileAnotherProgramIsWritingIsNotOpenedUntilItIsDone)
+{
+    // A file of ours in a rollback journal, as a received file arrives: opening
+    // it switches it to the write-ahead log, which another writer prevents.
+    OpenConfig();
+    config.CloseConfigDB();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ConfigFile()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=DELETE; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_FALSE(config.OpenConfigDB(Base()));
+    EXPECT_FALSE(config.IsOpen());
+    EXPECT_TRUE(config.LastError().contains(QStringLiteral("for writing"))) << config.LastError().toStdString();
+
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_TRUE(config.OpenConfigDB(Base())) << config.LastError().toStdString();
+}
+
 TEST_F(DatabaseTest, OneDatabaseIsNotTakenForTheOther)
 {
     OpenUsers();
