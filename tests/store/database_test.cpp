@@ -2,6 +2,8 @@
 #include "store/settinggroups.h"
 #include "store/userdatabase.h"
 
+#include "hostiledatabases.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -397,7 +399,10 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
                                            " CREATE TABLE staged(code, idx, value)");
          }},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const HostileDatabase& hostile : HostileSettingsFiles())
+        all.push_back({hostile.name, [&hostile](const QString& p) { WriteAll(p, hostile.data); }});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         QDir(Base() + QStringLiteral("config")).removeRecursively();
         c.make(ConfigFile());
@@ -406,6 +411,9 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
         struct stat stBefore {};
         ::stat(QFile::encodeName(ConfigFile()).constData(), &stBefore);
 
+        QString why;
+        EXPECT_FALSE(CConfigDatabase::CheckReceivedFile(ConfigFile(), &why));
+        EXPECT_FALSE(why.isEmpty());
         EXPECT_FALSE(config.OpenConfigDB(Base()));
         EXPECT_FALSE(config.IsOpen());
         EXPECT_FALSE(config.LastError().isEmpty());
@@ -482,6 +490,39 @@ TEST_F(DatabaseTest, AFileAnotherProgramIsWritingIsNotOpenedUntilItIsDone)
     ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);
     EXPECT_TRUE(config.OpenConfigDB(Base())) << config.LastError().toStdString();
+}
+
+TEST_F(DatabaseTest, AReceivedFilePassesOnlyAsTheDatabaseItIs)
+{
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("North gate"), QString());
+    Apply(config);
+    OpenUsers();
+    AddUser(QStringLiteral("ann"), QString());
+    Apply(users);
+    config.CloseConfigDB();
+    users.CloseUserDB();
+
+    QString why;
+    EXPECT_TRUE(CConfigDatabase::CheckReceivedFile(ConfigFile(), &why)) << why.toStdString();
+    EXPECT_TRUE(CUserDatabase::CheckReceivedFile(UserFile(), &why)) << why.toStdString();
+    EXPECT_FALSE(CConfigDatabase::CheckReceivedFile(UserFile()));
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(ConfigFile()));
+    // Self-contained: a rollback journal, no log beside it.
+    const QByteArray header = ReadAll(ConfigFile()).left(20);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    OpenConfig();
+    EXPECT_EQ(Read(QStringLiteral("700001"), 0), QStringLiteral("North gate"));
+
+    // The user tables' names, not their keys.
+    users.CloseUserDB();
+    QFile::remove(UserFile());
+    WriteForeignDatabase(UserFile(), QByteArray("PRAGMA application_id=") + QByteArray::number(CUserDatabase::kApplicationId)
+                                         + "; PRAGMA user_version=1; CREATE TABLE current(user_id, code, value);"
+                                           " CREATE TABLE staged(user_id, code, value); CREATE TABLE removed(user_id)");
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(UserFile()));
+    EXPECT_FALSE(users.OpenUserDB(Base()));
 }
 
 TEST_F(DatabaseTest, OneDatabaseIsNotTakenForTheOther)
