@@ -21,9 +21,9 @@
 //   LOG          Log.lst               yes
 //
 // Both sides store a received file only after checking it (a database must
-// open and pass its integrity check, fixed-size files must have their size),
-// and then replace the old file atomically: a failed check or a crash leaves
-// the old file as it was.
+// pass the store's check of received files, fixed-size files must have their
+// size), and then replace the old file atomically: a failed check or a crash
+// leaves the old file as it was.
 class CRemoteFileTable
 {
 public:

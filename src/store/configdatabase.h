@@ -11,6 +11,9 @@ public:
     static constexpr uint32_t kApplicationId = 0x44565243; // "DVRC"
     bool OpenConfigDB(const QString& baseDir);
     void CloseConfigDB();
+    // The one check a settings file received from elsewhere passes before it
+    // is used (see CheckReceived).
+    static bool CheckReceivedFile(const QString& path, QString* why = nullptr);
 
     // The staged value if any, else the current one; false when neither exists.
     bool GetModData(const QString& code, int index, QString& out);

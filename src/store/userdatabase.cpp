@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const kTables[] = {"current", "staged", "removed"};
-
 // Rowid tables: the rowid keeps the order in which users were added.
 const CDvrDatabase::Schema kSchema{
     CUserDatabase::kApplicationId,
@@ -21,7 +19,6 @@ const CDvrDatabase::Schema kSchema{
     " UNIQUE(user_id, code));"
     // Users deleted since the last apply: their deletion is a pending change.
     "CREATE TABLE removed(user_id TEXT NOT NULL PRIMARY KEY) WITHOUT ROWID",
-    kTables,
 };
 
 } // namespace
@@ -42,6 +39,11 @@ bool CUserDatabase::OpenUserDB(const QString& baseDir)
     if (CheckChanged() == 0)
         return true;
     return ResetModData() && Exec("DELETE FROM removed");
+}
+
+bool CUserDatabase::CheckReceivedFile(const QString& path, QString* why)
+{
+    return CheckReceived(path, kSchema, why);
 }
 
 void CUserDatabase::CloseUserDB()

@@ -15,6 +15,9 @@ public:
 
     bool OpenUserDB(const QString& baseDir);
     void CloseUserDB();
+    // The one check a user file received from elsewhere passes before it is
+    // used (see CheckReceived).
+    static bool CheckReceivedFile(const QString& path, QString* why = nullptr);
 
     // The user's value (staged if any); empty when there is none. For the
     // password this is the stored hash text.

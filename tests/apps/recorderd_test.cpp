@@ -1,5 +1,6 @@
 #include "basefixture.h"
 #include "fakehost.h"
+#include "hostiledatabases.h"
 #include "scriptedprompter.h"
 
 #include "codec/multicodec.h"
@@ -113,6 +114,15 @@ public:
     }
 
     quint16 Port() const { return m_nPort; }
+
+    // After a start that failed: the agent ended by itself with an error,
+    // not by a signal.
+    bool EndedWithAnError()
+    {
+        m_Process.waitForFinished(10000);
+        return m_Process.state() == QProcess::NotRunning && m_Process.exitStatus() == QProcess::NormalExit
+            && m_Process.exitCode() != 0;
+    }
 
 private:
     QString m_strBase;
@@ -231,6 +241,20 @@ protected:
         db.AppayAll();
         db.CommitTran();
     }
+    static QByteArray Contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void Plant(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(path + suffix);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+    }
 
     QTemporaryDir m_Recorder;
     QString recorder;
@@ -276,6 +300,65 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
     QFile list(recorder + "LOG/Log.lst");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
+}
+
+// Settings files that carry this program's id but not exactly its schema
+// reach the agent at its start and by an upload, and a client by a fetch from
+// a rogue recorder. Each is refused before anything in it runs, and the
+// program refusing it carries on.
+TEST_F(RecorderAgentTest, AnAgentStartingOnASettingsFileNotExactlyOursEndsWithAnError)
+{
+    for (const HostileDatabase& hostile : HostileSettingsFiles()) {
+        SCOPED_TRACE(hostile.name);
+        Plant(recorder + "config/config.dat", hostile.data);
+        Agent agent(recorder);
+        EXPECT_FALSE(agent.Start());
+        EXPECT_TRUE(agent.EndedWithAnError());
+        EXPECT_EQ(Contents(recorder + "config/config.dat"), hostile.data);
+    }
+}
+
+TEST_F(RecorderAgentTest, AnUploadedSettingsFileNotExactlyOursIsRefusedAndTheAgentCarriesOn)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    const QByteArray before = Contents(recorder + "config/config.dat");
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    for (const HostileDatabase& hostile : HostileSettingsFiles()) {
+        SCOPED_TRACE(hostile.name);
+        Plant(ClientBase() + "config/config.dat", hostile.data);
+        EXPECT_EQ(client.SendCommandWithFile("config", "config.dat"), 0);
+        EXPECT_EQ(Contents(recorder + "config/config.dat"), before);
+        tagHwInfo board;
+        ASSERT_EQ(client.ReqCaptureBdInfo(&board), 1) << "the agent answers as before";
+    }
+    EXPECT_FALSE(TodaysLog().contains("Received config/config.dat"));
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+TEST_F(RecorderAgentTest, AClientRefusesASettingsFileNotExactlyOursFromARogueRecorder)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(client.ReqConfigFile("config", "config.dat"), 1);
+    const QByteArray fetched = Contents(ClientBase() + "config/config.dat");
+    for (const HostileDatabase& hostile : HostileSettingsFiles()) {
+        SCOPED_TRACE(hostile.name);
+        // The recorder serves whatever lies in its base folder.
+        Plant(recorder + "config/config.dat", hostile.data);
+        EXPECT_EQ(client.ReqConfigFile("config", "config.dat"), 0);
+        EXPECT_EQ(Contents(ClientBase() + "config/config.dat"), fetched);
+    }
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
 }
 
 TEST_F(RecorderAgentTest, AnAppliedTitleAndBrightnessShowInTheLivePictureWithinASecond)

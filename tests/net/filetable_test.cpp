@@ -1,3 +1,4 @@
+#include "hostiledatabases.h"
 #include "recorderfixture.h"
 
 #include "net/remotefiletable.h"
@@ -149,7 +150,10 @@ TEST_F(RemoteFileStoreTest, AReceivedDatabaseReplacesTheOldOnlyWhenSound)
         {"empty", QByteArray()},
         {"someone else's database", foreign},
     };
-    for (const Case& c : bad) {
+    std::vector<Case> all(std::begin(bad), std::end(bad));
+    for (const HostileDatabase& hostile : HostileSettingsFiles())
+        all.push_back({hostile.name, hostile.data});
+    for (const Case& c : all) {
         QString why;
         EXPECT_EQ(T::Store(base, entry, c.data, &why), P::BadContent) << c.name;
         EXPECT_FALSE(why.isEmpty()) << c.name;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,37 @@ TEST(SettingCatalogueTest, PageListsAreTheirFamiliesInOrder)
     EXPECT_STREQ(CatalogueRow(L::Motion, 22).code, "500001");
     EXPECT_STREQ(CatalogueRow(L::Motion, 30).code, "500009");
     EXPECT_STREQ(CatalogueRow(L::Motion, 30).defaultValue, "60");
+}
+
+TEST(SettingCatalogueTest, NumbersAreReadAsTheRecorderDoesAndNegativeOnlyWhereTheyMayBe)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case
+    {
+        const char* text;
+        int plain;   // LeadingNumber
+        int signedValue;
+    } cases[] = {
+        {"12", 12, 12},
+        {" 7 fps", 7, 7},
+        {"+3", 3, 3},
+        {"-300", 0, -300},
+        {" -4x", 0, -4},
+        {"-0", 0, 0},
+        {"- 5", 0, 0},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"1e3", 1, 1},
+        {"99999999999", kMax, kMax},
+        {"-99999999999", 0, kMin},
+        {"-2147483648", 0, kMin},  // "%d" of a mask with only its highest bit
+        {"-1", 0, -1},             // the date type when none was chosen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.plain) << c.text;
+        EXPECT_EQ(SignedLeadingNumber(QString::fromLatin1(c.text)), c.signedValue) << c.text;
+    }
 }
 
 TEST(SettingCatalogueTest, CodesAreUniqueAndFoundByCode)

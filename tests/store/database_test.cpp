@@ -2,6 +2,8 @@
 #include "store/settinggroups.h"
 #include "store/userdatabase.h"
 
+#include "hostiledatabases.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -397,7 +399,10 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
                                            " CREATE TABLE staged(code, idx, value)");
          }},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const HostileDatabase& hostile : HostileSettingsFiles())
+        all.push_back({hostile.name, [&hostile](const QString& p) { WriteAll(p, hostile.data); }});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         QDir(Base() + QStringLiteral("config")).removeRecursively();
         c.make(ConfigFile());
@@ -406,6 +411,9 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
         struct stat stBefore {};
         ::stat(QFile::encodeName(ConfigFile()).constData(), &stBefore);
 
+        QString why;
+        EXPECT_FALSE(CConfigDatabase::CheckReceivedFile(ConfigFile(), &why));
+        EXPECT_FALSE(why.isEmpty());
         EXPECT_FALSE(config.OpenConfigDB(Base()));
         EXPECT_FALSE(config.IsOpen());
         EXPECT_FALSE(config.LastError().isEmpty());
@@ -417,6 +425,104 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
         ::stat(QFile::encodeName(ConfigFile()).constData(), &stAfter);
         EXPECT_EQ(stAfter.st_mode, stBefore.st_mode);
     }
+}
+
+// Steps a query of its own, as the database's operations do, and closes the
+// database while the query is still alive.
+class QueryProbe : public CConfigDatabase
+{
+public:
+    struct Seen
+    {
+        QString before;
+        QString after;
+        bool nextAfter = true;
+    };
+    Seen CloseUnderAQuery()
+    {
+        Seen seen;
+        CQuery q(*this, "SELECT value FROM current ORDER BY code");
+        q.Next();
+        seen.before = q.Text(0);
+        Close();
+        seen.after = q.Text(0);
+        seen.nextAfter = q.Next();
+        return seen;
+    }
+};
+
+TEST_F(DatabaseTest, AQueryAliveWhenItsDatabaseClosesReadsNothingAndEndsSafely)
+{
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("North gate"), QString());
+    config.SaveModData(QStringLiteral("700002"), 0, QStringLiteral("Harbour"), QString());
+    Apply(config);
+    config.CloseConfigDB();
+
+    QueryProbe probe;
+    ASSERT_TRUE(probe.OpenConfigDB(Base()));
+    const QueryProbe::Seen seen = probe.CloseUnderAQuery();
+    EXPECT_EQ(seen.before, QStringLiteral("North gate"));
+    EXPECT_TRUE(seen.after.isEmpty());
+    EXPECT_FALSE(seen.nextAfter);
+    EXPECT_FALSE(probe.IsOpen());
+
+    ASSERT_TRUE(probe.OpenConfigDB(Base()));
+    QString site;
+    ASSERT_TRUE(probe.GetModData(QStringLiteral("700002"), 0, site));
+    EXPECT_EQ(site, QStringLiteral("Harbour"));
+}
+
+TEST_F(DatabaseTest, AFileAnotherProgramIsWritingIsNotOpenedUntilItIsDone)
+{
+    // A file of ours in a rollback journal, as a received file arrives: opening
+    // it switches it to the write-ahead log, which another writer prevents.
+    OpenConfig();
+    config.CloseConfigDB();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ConfigFile()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=DELETE; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_FALSE(config.OpenConfigDB(Base()));
+    EXPECT_FALSE(config.IsOpen());
+    EXPECT_TRUE(config.LastError().contains(QStringLiteral("for writing"))) << config.LastError().toStdString();
+
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_TRUE(config.OpenConfigDB(Base())) << config.LastError().toStdString();
+}
+
+TEST_F(DatabaseTest, AReceivedFilePassesOnlyAsTheDatabaseItIs)
+{
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("North gate"), QString());
+    Apply(config);
+    OpenUsers();
+    AddUser(QStringLiteral("ann"), QString());
+    Apply(users);
+    config.CloseConfigDB();
+    users.CloseUserDB();
+
+    QString why;
+    EXPECT_TRUE(CConfigDatabase::CheckReceivedFile(ConfigFile(), &why)) << why.toStdString();
+    EXPECT_TRUE(CUserDatabase::CheckReceivedFile(UserFile(), &why)) << why.toStdString();
+    EXPECT_FALSE(CConfigDatabase::CheckReceivedFile(UserFile()));
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(ConfigFile()));
+    // Self-contained: a rollback journal, no log beside it.
+    const QByteArray header = ReadAll(ConfigFile()).left(20);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    OpenConfig();
+    EXPECT_EQ(Read(QStringLiteral("700001"), 0), QStringLiteral("North gate"));
+
+    // The user tables' names, not their keys.
+    users.CloseUserDB();
+    QFile::remove(UserFile());
+    WriteForeignDatabase(UserFile(), QByteArray("PRAGMA application_id=") + QByteArray::number(CUserDatabase::kApplicationId)
+                                         + "; PRAGMA user_version=1; CREATE TABLE current(user_id, code, value);"
+                                           " CREATE TABLE staged(user_id, code, value); CREATE TABLE removed(user_id)");
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(UserFile()));
+    EXPECT_FALSE(users.OpenUserDB(Base()));
 }
 
 TEST_F(DatabaseTest, OneDatabaseIsNotTakenForTheOther)

@@ -238,7 +238,7 @@ void CSetupCameraDlg::ShowValue(std::size_t row, const QString& value)
         SelectFont(value);
         break;
     case RowLinkSensor:
-        m_pLinkSensor->SetMask(static_cast<uint32_t>(LeadingNumber(value)));
+        m_pLinkSensor->SetMask(static_cast<uint32_t>(SignedLeadingNumber(value)));
         break;
     case RowSensorFrom:
         m_pLinkSensor->SetFromTime(LeadingNumber(value));
@@ -247,7 +247,7 @@ void CSetupCameraDlg::ShowValue(std::size_t row, const QString& value)
         m_pLinkSensor->SetToTime(LeadingNumber(value));
         break;
     case RowLinkControl:
-        m_pLinkControl->SetMask(static_cast<uint32_t>(LeadingNumber(value)));
+        m_pLinkControl->SetMask(static_cast<uint32_t>(SignedLeadingNumber(value)));
         break;
     case RowFullScreenMask: {
         const int mask = LeadingNumber(value);

@@ -179,6 +179,20 @@ TEST_F(FramePageTest, ARateTheBoardsCannotDeliverIsPutBack)
     EXPECT_EQ(Stored("100002", 0), "15") << "60 + 30 + 30 + 30 fits again";
 }
 
+TEST_F(FramePageTest, ANegativeStoredRateTakesNothingFromTheBoards)
+{
+    Current("100002", 0, "-300");
+    for (int camera = 1; camera < 4; ++camera)
+        Current("100002", camera, "30");
+    Open();
+
+    // The first camera's -300 counts as 0: 0 + 120 + 30 + 30 > 120.
+    ASSERT_TRUE(drive->Pick(1, Grid::ColResolution, "720X480"));
+    ASSERT_TRUE(drive->Pick(1, Grid::ColRate, "30"));
+    EXPECT_EQ(grid->Text(1, Grid::ColRate), "0");
+    EXPECT_EQ(Stored("100002", 1), "0");
+}
+
 TEST_F(FramePageTest, ARefusedRowKeepsItsOtherEdits)
 {
     // Camera 1's intensive recording alone takes the whole budget.

@@ -244,6 +244,16 @@ TEST_F(SetupCameraDlgTest, NothingStoredShowsTheDefaults)
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
 }
 
+TEST_F(SetupCameraDlgTest, LinkMasksStoredWithTheirHighestBitSetKeepTheirOtherBits)
+{
+    Preset("000007", 2, "-2147483643");  // "%d" of 0x80000005
+    Preset("000008", 2, "-2147483639");  // 0x80000009
+    Open();
+    ClickCamera(2);
+    EXPECT_EQ(Panel<CChildLinkSensorDlg>()->GetMask(), 5u);
+    EXPECT_EQ(Panel<CChildLinkControlDlg>()->GetMask(), 9u);
+}
+
 TEST_F(SetupCameraDlgTest, StoredValuesAreShownAndWrittenBackUnchanged)
 {
     const QMap<QString, QString> stored = {
