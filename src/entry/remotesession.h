@@ -7,9 +7,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CConnectSetupThread;
 class CDlgConfigMain;
+class IVideoDecoder;
 
 // The one object through which every page talks to a recorder in remote
 // mode. It starts the connection thread, waits until the thread is
@@ -22,8 +24,11 @@ public:
     // What a host may show while a session starts.
     enum class Progress { Connecting, Connected, BoardInfo, File };
     using ProgressObserver = std::function<void(Progress step, const QString& detail)>;
+    // Makes the live-video decoder of each connection thread.
+    using DecoderFactory = std::function<std::unique_ptr<IVideoDecoder>()>;
 
-    CRemoteSession();
+    // Without a factory the threads use the real decoder.
+    explicit CRemoteSession(DecoderFactory decoders = {});
     // Ends the connection thread (one still connecting included) and lets it go.
     virtual ~CRemoteSession();
     CRemoteSession(const CRemoteSession&) = delete;
@@ -53,6 +58,7 @@ private:
     bool Ready() const;
     static void Report(Progress step, const QString& detail);
 
+    DecoderFactory m_MakeDecoder;
     QPointer<CConnectSetupThread> m_pThread;
     int m_bStarted = 0;
 };

@@ -8,6 +8,7 @@
 #include "entry/configthread.h"
 #include "entry/hostmessage.h"
 #include "entry/remotesession.h"
+#include "codec/multicodec.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
@@ -35,6 +36,44 @@ std::vector<CLiveEncoder::Packet> Stream(int width, int height, int frames, int 
     }
     return packets;
 }
+
+// What a decoder was asked to do, read by the test while the connection thread works.
+struct DecoderCalls
+{
+    std::atomic<int> setUps{0};
+    std::atomic<int> decodes{0};
+    int failingSetUp = 0;  // the set-up (counted from 1) that fails; 0 for none
+};
+
+// Fails the set-up it is told to; its pictures are the frame's first byte throughout.
+class ScriptedDecoder : public IVideoDecoder
+{
+public:
+    explicit ScriptedDecoder(std::shared_ptr<DecoderCalls> calls) : m_pCalls(std::move(calls)) {}
+
+    int InitDecoder(int width, int height, int) override
+    {
+        m_bReady = ++m_pCalls->setUps != m_pCalls->failingSetUp;
+        m_nWidth = width;
+        m_nHeight = height;
+        return m_bReady ? 0 : -1;
+    }
+    void DeleteDecoder() override { m_bReady = false; }
+    int Decode(const uint8_t* data, uint8_t* out, int size, int width, int) override
+    {
+        ++m_pCalls->decodes;
+        if (!m_bReady || size <= 0 || width < m_nWidth)
+            return -1;
+        std::memset(out, data[0], size_t(m_nWidth) * size_t(m_nHeight) * 2);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<DecoderCalls> m_pCalls;
+    bool m_bReady = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
 
 class RemoteSessionTest : public RecorderFixture
 {
@@ -191,6 +230,55 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     session.SetConfigDlg(nullptr);
     Push(2, big[0], 704, 480);
     EXPECT_EQ(shown(), 6);
+}
+
+TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
+{
+    StartServer(NoDelay());
+    OpenDatabases();
+    FakeHost host;
+    GetConfigApp().m_pDvrWnd = &host;
+    FakePageSet fakes;
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
+    dialog.show();
+    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    ASSERT_TRUE(page);
+    page->selectedCamera = 1;
+    _CONNECTINFO record = Record("administrator", "admin-pw");
+    const uint32_t word0 = 0x2;
+    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+
+    // Every case then sends three good frames of the size the thread starts with.
+    struct Case { const char* name; int failingSetUp; int badCodec; int setUps; QStringList boxes; } cases[] = {
+        {"the set-up at start", 1, 0, 2, {"failed to init Decoder."}},
+        {"the set-up for a frame of another codec", 2, CMultiCodec::Mpeg4, 3, {}},
+        {"the set-up for an unknown codec", 2, 99, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->frames.clear();
+        prompter->boxes.clear();
+        auto calls = std::make_shared<DecoderCalls>();
+        calls->failingSetUp = c.failingSetUp;
+        CRemoteSession session([calls] { return std::make_unique<ScriptedDecoder>(calls); });
+        ASSERT_EQ(session.Connect(record), 1);
+        session.SetConfigDlg(&dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
+
+        if (c.badCodec)
+            PushFrame(1, 352, 240, c.badCodec, true, QByteArray(16, '\x20'));
+        for (char shade : {'\x40', '\x50', '\x60'}) {
+            PushFrame(1, 352, 240, CMultiCodec::H264, true, QByteArray(16, shade));
+            QTest::qWait(40);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000)) << page->frames.size();
+        QTest::qWait(100);
+        EXPECT_EQ(page->frames.size(), 3);
+        EXPECT_EQ(calls->setUps, c.setUps);
+        EXPECT_EQ(calls->decodes, 3) << "the frame whose set-up failed is not decoded";
+        EXPECT_EQ(prompter->Texts(), c.boxes);
+    }
 }
 
 TEST_F(RemoteSessionTest, ARecorderThatDoesNotAnswerMakesConnectGiveUpAfterFiveSeconds)
