@@ -177,3 +177,8 @@ int CRemoteSession::SetConfigDlg(CDlgConfigMain* dialog)
         m_pThread->SetConfigDlg(dialog);
     return 0;
 }
+
+QString CRemoteSession::LastError() const
+{
+    return m_pThread ? m_pThread->m_Client.LastError() : QString();
+}

@@ -44,6 +44,9 @@ public:
     virtual int SetCamMask(int camera);
     virtual int SetConfigDlg(CDlgConfigMain* dialog);
 
+    // Why the recorder was refused, for the operator; empty when no reason is known.
+    QString LastError() const;
+
     // Called on the configuration thread as the session connects and fetches
     // (detail: the recorder's address, or "folder/file"). Null for none.
     DVRCONFIG_EXPORT static void SetProgressObserver(ProgressObserver observer);

@@ -326,6 +326,71 @@ TEST_F(RemoteSessionTest, ARefusedLoginIsReportedWithItsReason)
     EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
 }
 
+TEST_F(RemoteSessionTest, ABoardRecordBeyondWhatTheLibraryServesEndsTheConnection)
+{
+    StartServer(NoDelay());
+    struct Case { const char* name; void (*change)(tagHwInfo&); const char* reason; } cases[] = {
+        {"cameras beyond the tables", [](tagHwInfo& h) { h.cameraCount = 65; }, "65 cameras"},
+        {"a camera count no loop ends", [](tagHwInfo& h) { h.cameraCount = 0xFFFFFFFF; }, "4294967295 cameras"},
+        {"cameras per board", [](tagHwInfo& h) { h.camerasPerBoard = 65; }, "65 cameras per board"},
+        {"boards", [](tagHwInfo& h) { h.boardCount = 1000; }, "1000 capture boards"},
+        {"audio", [](tagHwInfo& h) { h.audioCount = 65; }, "65 audio inputs"},
+        {"sensors beyond a mask", [](tagHwInfo& h) { h.sensorCount = 33; }, "33 sensor inputs"},
+        {"controls", [](tagHwInfo& h) { h.controlCount = 0xFFFFFFFF; }, "4294967295 control outputs"},
+        {"a negative frame rate", [](tagHwInfo& h) { h.defaultFrameRate = uint32_t(-300); },
+         "negative default frame rate (-300)"},
+        {"a negative budget", [](tagHwInfo& h) { h.frameBudget = 0x80000000; }, "negative frame budget"},
+        {"a negative limit", [](tagHwInfo& h) { h.maxFrameRate = 0xFFFFFFFF; }, "negative frame limit (-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagHwInfo sent = m_Board;
+        c.change(sent);
+        OnServer([&](CRecorderServer& s) { s.SetBoardInfo(sent); });
+        CRemoteSession session;
+        ASSERT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+        tagHwInfo received;
+        received.cameraCount = 7;
+        EXPECT_EQ(session.ReqCaptureBdInfo(&received), 0);
+        EXPECT_EQ(received.cameraCount, 7u) << "the record is not taken";
+        EXPECT_TRUE(session.LastError().contains(c.reason)) << session.LastError().toStdString();
+        EXPECT_EQ(session.ReqConfigFile("config", "config.dat"), 0) << "the connection has ended";
+    }
+
+    // The most the library serves is taken as it comes.
+    tagHwInfo largest = m_Board;
+    largest.cameraCount = largest.camerasPerBoard = largest.boardCount = largest.audioCount = 64;
+    largest.sensorCount = largest.controlCount = 32;
+    largest.defaultFrameRate = largest.frameBudget = largest.maxFrameRate = 0x7FFFFFFF;
+    OnServer([&](CRecorderServer& s) { s.SetBoardInfo(largest); });
+    CRemoteSession session;
+    ASSERT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+    tagHwInfo received;
+    EXPECT_EQ(session.ReqCaptureBdInfo(&received), 1);
+    EXPECT_EQ(std::memcmp(&received, &largest, sizeof received), 0);
+    EXPECT_EQ(session.ReqConfigFile("config", "config.dat"), 1);
+}
+
+TEST_F(RemoteSessionTest, TheConfigurationThreadRefusesARecorderWithAnUnservableBoardRecord)
+{
+    m_Board.cameraCount = 0xFFFFFFFF;
+    StartServer(NoDelay());
+    FakeHost host;
+    CConfigThread thread;
+    thread.pDvrWnd = &host;
+    const _CONNECTINFO record = Record("administrator", "admin-pw");
+    thread.SetConnectInfo(&record);
+    thread.SetConfigType(0, QString());
+    EXPECT_TRUE(thread.InitInstance());
+    thread.ExitInstance();
+
+    EXPECT_EQ(prompter->Texts(), QStringList{"Failed to load capture board information.\n\n"
+                                             "The recorder reports 4294967295 cameras; at most 64 are supported."});
+    EXPECT_EQ(GetConfigApp().m_HwInfo.cameraCount, 0u);
+    EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 0).isEmpty()) << "no dialog opened";
+    EXPECT_FALSE(QFile::exists(PathInBase("config/config.dat")));
+}
+
 TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecorder)
 {
     StartServer(NoDelay());
