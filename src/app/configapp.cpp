@@ -26,10 +26,28 @@ QString executableFolder()
 CConfigApp::CConfigApp() = default;
 CConfigApp::~CConfigApp() = default;
 
+namespace {
+
+// Not a static object: exit handlers would end it, and in a host that loaded
+// the library at run time they run before the unload hook, which still uses it.
+CConfigApp*& Instance()
+{
+    static CConfigApp* app = new CConfigApp;
+    return app;
+}
+
+} // namespace
+
 CConfigApp& GetConfigApp()
 {
-    static CConfigApp app;
-    return app;
+    return *Instance();
+}
+
+void DestroyConfigApp()
+{
+    CConfigApp*& app = Instance();
+    delete app;
+    app = nullptr;
 }
 
 bool CConfigApp::InitInstance()

@@ -71,8 +71,10 @@ private:
     mutable std::unique_ptr<IPrompter> m_pPrompter;  // made on first use
 };
 
-// The one application object.
+// The one application object, made on first use. Only the library's unload
+// hook ends it (DestroyConfigApp); nothing may use it after that.
 CConfigApp& GetConfigApp();
+void DestroyConfigApp();
 
 // Free functions the pages use.
 inline QString GetLangText(const char* key)

@@ -18,11 +18,15 @@ CConfigThread::SessionFactory& sessionFactory()
     return factory;
 }
 
-void startupMessage(const char* text)
+// Start-up failures are the few messages the library holds itself; a reason
+// known for the failure follows the text.
+void startupMessage(const char* text, const QString& reason = QString())
 {
-    // Start-up failures are the few messages the library holds itself.
-    GetConfigApp().Prompter().MessageBox(nullptr, QString::fromLatin1(text), QStringLiteral("Config"),
-                                         QMessageBox::Ok, QMessageBox::Warning);
+    QString message = QString::fromLatin1(text);
+    if (!reason.isEmpty())
+        message += QStringLiteral("\n\n") + reason;
+    GetConfigApp().Prompter().MessageBox(nullptr, message, QStringLiteral("Config"), QMessageBox::Ok,
+                                         QMessageBox::Warning);
 }
 
 struct BudgetRow
@@ -184,7 +188,7 @@ bool CConfigThread::InitInstance()
     if (!remote->Connect(m_ConnectInfo))
         return true;
     if (!remote->ReqCaptureBdInfo(&app.m_HwInfo)) {
-        startupMessage("Failed to load capture board information.");
+        startupMessage("Failed to load capture board information.", remote->LastError());
         remote->Disconnect();
         return true;
     }

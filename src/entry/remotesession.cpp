@@ -40,7 +40,10 @@ void CopyBytes(_CONNECTINFO& to, const _CONNECTINFO& from, int offset, int size)
 
 } // namespace
 
-CRemoteSession::CRemoteSession() = default;
+CRemoteSession::CRemoteSession(DecoderFactory decoders)
+    : m_MakeDecoder(std::move(decoders))
+{
+}
 
 CRemoteSession::~CRemoteSession()
 {
@@ -72,7 +75,7 @@ int CRemoteSession::Connect(_CONNECTINFO info)
     // A thread left from before a Disconnect is let go first.
     if (m_pThread)
         m_pThread->Release();
-    auto* thread = new CConnectSetupThread;
+    auto* thread = new CConnectSetupThread(m_MakeDecoder ? m_MakeDecoder() : nullptr);
     m_pThread = thread;
 
     _CONNECTINFO& record = thread->m_ConnectInfo;
@@ -173,4 +176,9 @@ int CRemoteSession::SetConfigDlg(CDlgConfigMain* dialog)
     if (m_pThread)
         m_pThread->SetConfigDlg(dialog);
     return 0;
+}
+
+QString CRemoteSession::LastError() const
+{
+    return m_pThread ? m_pThread->m_Client.LastError() : QString();
 }

@@ -8,9 +8,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CConnectSetupThread;
 class CDlgConfigMain;
+class IVideoDecoder;
 
 // The one object through which every page talks to a recorder in remote
 // mode. It starts the connection thread, waits until the thread is
@@ -23,8 +25,11 @@ public:
     // What a host may show while a session starts.
     enum class Progress { Connecting, Connected, BoardInfo, File };
     using ProgressObserver = std::function<void(Progress step, const QString& detail)>;
+    // Makes the live-video decoder of each connection thread.
+    using DecoderFactory = std::function<std::unique_ptr<IVideoDecoder>()>;
 
-    CRemoteSession();
+    // Without a factory the threads use the real decoder.
+    explicit CRemoteSession(DecoderFactory decoders = {});
     // Ends the connection thread (one still connecting included) and lets it go.
     ~CRemoteSession() override;
     CRemoteSession(const CRemoteSession&) = delete;
@@ -40,6 +45,9 @@ public:
     int SetCamMask(int camera) override;
     int SetConfigDlg(CDlgConfigMain* dialog) override;
 
+    // Why the recorder was refused, for the operator; empty when no reason is known.
+    QString LastError() const;
+
     // Called on the configuration thread as the session connects and fetches
     // (detail: the recorder's address, or "folder/file"). Null for none.
     DVRCONFIG_EXPORT static void SetProgressObserver(ProgressObserver observer);
@@ -54,6 +62,7 @@ private:
     bool Ready() const;
     static void Report(Progress step, const QString& detail);
 
+    DecoderFactory m_MakeDecoder;
     QPointer<CConnectSetupThread> m_pThread;
     int m_bStarted = 0;
 };

@@ -182,7 +182,16 @@ int CExtClientMgr::ReqCaptureBdInfo(tagHwInfo* info)
     if (!r.Done())
         return 0;
     static_assert(sizeof(tagHwInfo) == sizeof fields);
-    std::memcpy(info, fields, sizeof fields);
+    tagHwInfo record;
+    std::memcpy(&record, fields, sizeof fields);
+    // A recorder whose record the library cannot serve is not one to set up.
+    const std::string fault = HwInfoFault(record);
+    if (!fault.empty()) {
+        SetFailure(CClientLink::Protocol, QString::fromStdString(fault));
+        Disconnect();
+        return 0;
+    }
+    *info = record;
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "entry/configthread.h"
 #include "app/hostmessage.h"
 #include "entry/remotesession.h"
+#include "codec/multicodec.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
@@ -35,6 +36,44 @@ std::vector<CLiveEncoder::Packet> Stream(int width, int height, int frames, int 
     }
     return packets;
 }
+
+// What a decoder was asked to do, read by the test while the connection thread works.
+struct DecoderCalls
+{
+    std::atomic<int> setUps{0};
+    std::atomic<int> decodes{0};
+    int failingSetUp = 0;  // the set-up (counted from 1) that fails; 0 for none
+};
+
+// Fails the set-up it is told to; its pictures are the frame's first byte throughout.
+class ScriptedDecoder : public IVideoDecoder
+{
+public:
+    explicit ScriptedDecoder(std::shared_ptr<DecoderCalls> calls) : m_pCalls(std::move(calls)) {}
+
+    int InitDecoder(int width, int height, int) override
+    {
+        m_bReady = ++m_pCalls->setUps != m_pCalls->failingSetUp;
+        m_nWidth = width;
+        m_nHeight = height;
+        return m_bReady ? 0 : -1;
+    }
+    void DeleteDecoder() override { m_bReady = false; }
+    int Decode(const uint8_t* data, uint8_t* out, int size, int width, int) override
+    {
+        ++m_pCalls->decodes;
+        if (!m_bReady || size <= 0 || width < m_nWidth)
+            return -1;
+        std::memset(out, data[0], size_t(m_nWidth) * size_t(m_nHeight) * 2);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<DecoderCalls> m_pCalls;
+    bool m_bReady = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
 
 class RemoteSessionTest : public RecorderFixture
 {
@@ -193,6 +232,55 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     EXPECT_EQ(shown(), 6);
 }
 
+TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
+{
+    StartServer(NoDelay());
+    OpenDatabases();
+    FakeHost host;
+    GetConfigApp().m_pDvrWnd = &host;
+    FakePageSet fakes;
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
+    dialog.show();
+    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    ASSERT_TRUE(page);
+    page->selectedCamera = 1;
+    _CONNECTINFO record = Record("administrator", "admin-pw");
+    const uint32_t word0 = 0x2;
+    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+
+    // Every case then sends three good frames of the size the thread starts with.
+    struct Case { const char* name; int failingSetUp; int badCodec; int setUps; QStringList boxes; } cases[] = {
+        {"the set-up at start", 1, 0, 2, {"failed to init Decoder."}},
+        {"the set-up for a frame of another codec", 2, CMultiCodec::Mpeg4, 3, {}},
+        {"the set-up for an unknown codec", 2, 99, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->frames.clear();
+        prompter->boxes.clear();
+        auto calls = std::make_shared<DecoderCalls>();
+        calls->failingSetUp = c.failingSetUp;
+        CRemoteSession session([calls] { return std::make_unique<ScriptedDecoder>(calls); });
+        ASSERT_EQ(session.Connect(record), 1);
+        session.SetConfigDlg(&dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
+
+        if (c.badCodec)
+            PushFrame(1, 352, 240, c.badCodec, true, QByteArray(16, '\x20'));
+        for (char shade : {'\x40', '\x50', '\x60'}) {
+            PushFrame(1, 352, 240, CMultiCodec::H264, true, QByteArray(16, shade));
+            QTest::qWait(40);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000)) << page->frames.size();
+        QTest::qWait(100);
+        EXPECT_EQ(page->frames.size(), 3);
+        EXPECT_EQ(calls->setUps, c.setUps);
+        EXPECT_EQ(calls->decodes, 3) << "the frame whose set-up failed is not decoded";
+        EXPECT_EQ(prompter->Texts(), c.boxes);
+    }
+}
+
 TEST_F(RemoteSessionTest, ARecorderThatDoesNotAnswerMakesConnectGiveUpAfterFiveSeconds)
 {
     // Takes the connection and says nothing, as a recorder would that answers only after 6 s.
@@ -236,6 +324,71 @@ TEST_F(RemoteSessionTest, ARefusedLoginIsReportedWithItsReason)
     EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
     tagHwInfo board;
     EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+}
+
+TEST_F(RemoteSessionTest, ABoardRecordBeyondWhatTheLibraryServesEndsTheConnection)
+{
+    StartServer(NoDelay());
+    struct Case { const char* name; void (*change)(tagHwInfo&); const char* reason; } cases[] = {
+        {"cameras beyond the tables", [](tagHwInfo& h) { h.cameraCount = 65; }, "65 cameras"},
+        {"a camera count no loop ends", [](tagHwInfo& h) { h.cameraCount = 0xFFFFFFFF; }, "4294967295 cameras"},
+        {"cameras per board", [](tagHwInfo& h) { h.camerasPerBoard = 65; }, "65 cameras per board"},
+        {"boards", [](tagHwInfo& h) { h.boardCount = 1000; }, "1000 capture boards"},
+        {"audio", [](tagHwInfo& h) { h.audioCount = 65; }, "65 audio inputs"},
+        {"sensors beyond a mask", [](tagHwInfo& h) { h.sensorCount = 33; }, "33 sensor inputs"},
+        {"controls", [](tagHwInfo& h) { h.controlCount = 0xFFFFFFFF; }, "4294967295 control outputs"},
+        {"a negative frame rate", [](tagHwInfo& h) { h.defaultFrameRate = uint32_t(-300); },
+         "negative default frame rate (-300)"},
+        {"a negative budget", [](tagHwInfo& h) { h.frameBudget = 0x80000000; }, "negative frame budget"},
+        {"a negative limit", [](tagHwInfo& h) { h.maxFrameRate = 0xFFFFFFFF; }, "negative frame limit (-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagHwInfo sent = m_Board;
+        c.change(sent);
+        OnServer([&](CRecorderServer& s) { s.SetBoardInfo(sent); });
+        CRemoteSession session;
+        ASSERT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+        tagHwInfo received;
+        received.cameraCount = 7;
+        EXPECT_EQ(session.ReqCaptureBdInfo(&received), 0);
+        EXPECT_EQ(received.cameraCount, 7u) << "the record is not taken";
+        EXPECT_TRUE(session.LastError().contains(c.reason)) << session.LastError().toStdString();
+        EXPECT_EQ(session.ReqConfigFile("config", "config.dat"), 0) << "the connection has ended";
+    }
+
+    // The most the library serves is taken as it comes.
+    tagHwInfo largest = m_Board;
+    largest.cameraCount = largest.camerasPerBoard = largest.boardCount = largest.audioCount = 64;
+    largest.sensorCount = largest.controlCount = 32;
+    largest.defaultFrameRate = largest.frameBudget = largest.maxFrameRate = 0x7FFFFFFF;
+    OnServer([&](CRecorderServer& s) { s.SetBoardInfo(largest); });
+    CRemoteSession session;
+    ASSERT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+    tagHwInfo received;
+    EXPECT_EQ(session.ReqCaptureBdInfo(&received), 1);
+    EXPECT_EQ(std::memcmp(&received, &largest, sizeof received), 0);
+    EXPECT_EQ(session.ReqConfigFile("config", "config.dat"), 1);
+}
+
+TEST_F(RemoteSessionTest, TheConfigurationThreadRefusesARecorderWithAnUnservableBoardRecord)
+{
+    m_Board.cameraCount = 0xFFFFFFFF;
+    StartServer(NoDelay());
+    FakeHost host;
+    CConfigThread thread;
+    thread.pDvrWnd = &host;
+    const _CONNECTINFO record = Record("administrator", "admin-pw");
+    thread.SetConnectInfo(&record);
+    thread.SetConfigType(0, QString());
+    EXPECT_TRUE(thread.InitInstance());
+    thread.ExitInstance();
+
+    EXPECT_EQ(prompter->Texts(), QStringList{"Failed to load capture board information.\n\n"
+                                             "The recorder reports 4294967295 cameras; at most 64 are supported."});
+    EXPECT_EQ(GetConfigApp().m_HwInfo.cameraCount, 0u);
+    EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 0).isEmpty()) << "no dialog opened";
+    EXPECT_FALSE(QFile::exists(PathInBase("config/config.dat")));
 }
 
 TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecorder)
