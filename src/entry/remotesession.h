@@ -3,6 +3,7 @@
 #include "app/recorderlink.h"
 #include "dvrexport.h"
 #include "store/hwinfo.h"
+#include "store/sessionfolder.h"
 
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,9 @@ public:
     int SendConfigApply(uint32_t mask) override;
     int SetCamMask(int camera) override;
     int SetConfigDlg(CDlgConfigMain* dialog) override;
+    // The session's own folder (see CSessionFolder): the recorder's files
+    // are fetched into it and uploaded from it, never from the base folder.
+    QString LocalFolder() const override;
 
     // Called on the configuration thread as the session connects and fetches
     // (detail: the recorder's address, or "folder/file"). Null for none.
@@ -56,4 +60,5 @@ private:
 
     QPointer<CConnectSetupThread> m_pThread;
     int m_bStarted = 0;
+    CSessionFolder m_Folder;
 };
