@@ -2,10 +2,14 @@
 
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
+#include "store/recordingmode.h"
 #include "store/settingcatalogue.h"
 #include "store/settinggroups.h"
+#include "store/specialdaystore.h"
 #include "store/userdatabase.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -38,11 +42,17 @@ CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
     connect(m_pServer.get(), &CRecorderServer::LoginRefused, this, [this](const QString& user, const QString& address) {
         m_Log.Write(CRecorderLog::System, QStringLiteral("Remote login refused: %1 from %2").arg(user, address));
     });
-    connect(m_pServer.get(), &CRecorderServer::FileStored, this, [this](const QString& user, const QString& folder, const QString& file) {
+    // The server answers only after these return: a client that hears "done"
+    // finds the file in force.
+    connect(m_pServer.get(), &CRecorderServer::FileStored, this,
+            [this](const QString& user, const QString& folder, const QString& file, int kind) {
         m_Log.Write(CRecorderLog::System, QStringLiteral("Received %1/%2 from %3").arg(folder, file, user));
+        Reload(kind);
     });
-    connect(m_pServer.get(), &CRecorderServer::FileRemoved, this, [this](const QString& user, const QString& folder, const QString& file) {
+    connect(m_pServer.get(), &CRecorderServer::FileRemoved, this,
+            [this](const QString& user, const QString& folder, const QString& file, int kind) {
         m_Log.Write(CRecorderLog::System, QStringLiteral("Deleted %1/%2 by %3").arg(folder, file, user));
+        Reload(kind);
     });
     connect(m_pServer.get(), &CRecorderServer::ConfigApplied, this, &CRecorderAgent::OnApplied);
     connect(m_pServer.get(), &CRecorderServer::CameraWanted, this, [this](int camera) {
@@ -157,6 +167,8 @@ bool CRecorderAgent::Start(QString* why)
         return false;
     LoadSettings();
     LoadCameraSettings();
+    LoadSchedule();
+    LoadSpecialDays();
     m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
     m_pServer->SetBoardInfo(m_HwInfo);
     if (m_Options.portFromSettings)
@@ -221,6 +233,62 @@ void CRecorderAgent::Note(const QString& line)
     const QString safe = CRecorderLog::Field(line);
     QTextStream(stderr) << safe << Qt::endl;
     m_Log.Write(CRecorderLog::System, safe);
+}
+
+void CRecorderAgent::Reload(int kind)
+{
+    switch (kind) {
+    case CRemoteFileTable::Schedule:
+        LoadSchedule();
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Reloaded Schedule.dat; recording now: %1").arg(RecordingNow()));
+        break;
+    case CRemoteFileTable::SpecialDay: {
+        LoadSpecialDays();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Reloaded special days: %1 in all; today %2; recording now: %3")
+                                              .arg(m_SpecialDays.size())
+                                              .arg(m_SpecialDays.contains(today) ? QStringLiteral("among them") : QStringLiteral("not among them"),
+                                                   RecordingNow()));
+        break;
+    }
+    case CRemoteFileTable::UserDatabase: {
+        // Every login is checked against the file itself; this says what it now holds.
+        CUserDatabase users;
+        QStringList ids;
+        if (users.OpenUserDB(m_Options.baseDir))
+            users.GetUserIDs(ids);
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Reloaded User.dat: %1 users").arg(ids.size()));
+        break;
+    }
+    default:
+        break;  // settings wait for the apply that names their groups
+    }
+}
+
+void CRecorderAgent::LoadSchedule()
+{
+    m_Schedule.Read(CScheduleTable::PathIn(m_Options.baseDir));
+}
+
+void CRecorderAgent::LoadSpecialDays()
+{
+    m_SpecialDays = CSpecialDayStore(CSpecialDayStore::FolderIn(m_Options.baseDir)).List();
+}
+
+QString CRecorderAgent::RecordingNow() const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString today = now.date().toString(Qt::ISODate);
+    QByteArray plan;
+    if (m_SpecialDays.contains(today))
+        CSpecialDayStore(CSpecialDayStore::FolderIn(m_Options.baseDir)).ReadPlan(today, plan);
+    if (plan.isEmpty())
+        plan = m_Schedule.Day(now.date().dayOfWeek() % 7).toByteArray();
+    const int hour = now.time().hour();
+    QString modes;
+    for (size_t camera = 0; camera < m_Cameras.size() && camera < size_t(CScheduleTable::kCameras); ++camera)
+        modes += QChar::fromLatin1(RecordingMode::Shown(plan[qsizetype(camera) * CScheduleTable::kHours + hour]));
+    return modes;
 }
 
 void CRecorderAgent::Tick()

@@ -1,5 +1,6 @@
 #include "app/configapp.h"
 
+#include "app/recorderlink.h"
 #include "app/safeformat.h"
 #include "platform/gui/prompter.h"
 #include "platform/profilereader.h"
@@ -103,6 +104,13 @@ bool CConfigApp::LoadSkin()
 bool CConfigApp::SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
 {
     return m_ConfigDB.SaveModData(code, index, value, defaultValue);
+}
+
+QString CConfigApp::FilesDir() const
+{
+    if (m_nConfigType == 1)
+        return m_strBaseDir;
+    return m_pSession ? m_pSession->LocalFolder() : QString();
 }
 
 bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)

@@ -42,6 +42,10 @@ public:
     QString GetRegValue(const QString& name) const;
     bool LoadSkin();
     bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
+    // The folder whose config/, Specialday/ and LOG/ the databases and pages
+    // use: the base folder in local mode, the remote session's own folder in
+    // remote mode (empty without a session). Ends with '/'.
+    QString FilesDir() const;
 
     IPrompter& Prompter() const;
     // Replaces the prompter (tests install a scripted one); null restores the real one.

@@ -124,8 +124,12 @@ void CConfigThread::Run()
 bool CConfigThread::OpenDatabases()
 {
     CConfigApp& app = GetConfigApp();
-    const bool config = app.m_ConfigDB.OpenConfigDB(app.m_strBaseDir);
-    const bool users = app.m_UserDB.OpenUserDB(app.m_strBaseDir);
+    // Remote: the copies fetched into the session's own folder.
+    const QString folder = app.FilesDir();
+    if (folder.isEmpty())
+        return false;
+    const bool config = app.m_ConfigDB.OpenConfigDB(folder);
+    const bool users = app.m_UserDB.OpenUserDB(folder);
     if (config && users)
         return true;
     CloseDatabases();

@@ -93,6 +93,7 @@ int CRemoteSession::Connect(_CONNECTINFO info)
     }
     std::memset(info.bytes + _CONNECTINFO::kText3, 0, _CONNECTINFO::kTextSize);
     thread->m_Client.SetBaseDir(GetConfigApp().m_strBaseDir);
+    thread->m_Client.SetFileDir(m_Folder.Path());
     thread->m_pSession = this;
 
     const QString address = QString::fromUtf8(reinterpret_cast<const char*>(record.bytes + _CONNECTINFO::kText1),
@@ -134,7 +135,7 @@ int CRemoteSession::ReqCaptureBdInfo(tagHwInfo* info)
 
 int CRemoteSession::ReqConfigFile(const QString& folder, const QString& file)
 {
-    if (!Ready() || !m_pThread->m_Client.ReqConfigFile(folder, file))
+    if (!Ready() || LocalFolder().isEmpty() || !m_pThread->m_Client.ReqConfigFile(folder, file))
         return 0;
     Report(Progress::File, folder + u'/' + file);
     return 1;
@@ -142,7 +143,7 @@ int CRemoteSession::ReqConfigFile(const QString& folder, const QString& file)
 
 int CRemoteSession::SendCommandWithFile(const QString& folder, const QString& file)
 {
-    return Ready() && m_pThread->m_Client.SendCommandWithFile(folder, file) ? 1 : 0;
+    return Ready() && !LocalFolder().isEmpty() && m_pThread->m_Client.SendCommandWithFile(folder, file) ? 1 : 0;
 }
 
 int CRemoteSession::SendCommandDelFile(const QString& folder, const QString& file)
@@ -181,4 +182,9 @@ int CRemoteSession::SetConfigDlg(CDlgConfigMain* dialog)
 QString CRemoteSession::LastError() const
 {
     return m_pThread ? m_pThread->m_Client.LastError() : QString();
+}
+
+QString CRemoteSession::LocalFolder() const
+{
+    return m_Folder.Path();
 }

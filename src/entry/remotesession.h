@@ -3,6 +3,7 @@
 #include "app/recorderlink.h"
 #include "dvrexport.h"
 #include "store/hwinfo.h"
+#include "store/sessionfolder.h"
 
 #include <QPointer>
 #include <QString>
@@ -44,6 +45,9 @@ public:
     int SendConfigApply(uint32_t mask) override;
     int SetCamMask(int camera) override;
     int SetConfigDlg(CDlgConfigMain* dialog) override;
+    // The session's own folder (see CSessionFolder): the recorder's files
+    // are fetched into it and uploaded from it, never from the base folder.
+    QString LocalFolder() const override;
 
     // Why the recorder was refused, for the operator; empty when no reason is known.
     QString LastError() const;
@@ -65,4 +69,5 @@ private:
     DecoderFactory m_MakeDecoder;
     QPointer<CConnectSetupThread> m_pThread;
     int m_bStarted = 0;
+    CSessionFolder m_Folder;
 };

@@ -45,6 +45,18 @@ void CExtClientMgr::SetBaseDir(const QString& baseDir)
     m_strBaseDir = baseDir;
 }
 
+void CExtClientMgr::SetFileDir(const QString& fileDir)
+{
+    QMutexLocker lock(&m_Lock);
+    m_strFileDir = fileDir;
+}
+
+QString CExtClientMgr::FileDir() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_strFileDir.isEmpty() ? m_strBaseDir : m_strFileDir;
+}
+
 void CExtClientMgr::SetFailure(CClientLink::Failure failure, const QString& why)
 {
     QMutexLocker lock(&m_Lock);
@@ -205,12 +217,8 @@ int CExtClientMgr::ReqConfigFile(const QString& folder, const QString& file)
     QByteArrayView data;
     if (ReplyStatus(result, P::GetFileReply, r) != P::Ok || !r.Bytes(data, P::kMaxFileSize) || !r.Done())
         return 0;
-    QString base;
-    {
-        QMutexLocker lock(&m_Lock);
-        base = m_strBaseDir;
-    }
-    return CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
+    const QString base = FileDir();
+    return !base.isEmpty() && CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
 }
 
 int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& file)
@@ -218,13 +226,9 @@ int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& fil
     const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Put);
     if (!entry)
         return 0;
-    QString base;
-    {
-        QMutexLocker lock(&m_Lock);
-        base = m_strBaseDir;
-    }
+    const QString base = FileDir();
     QByteArray data;
-    if (!IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
+    if (base.isEmpty() || !IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
         return 0;
     const Result result = Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data());
     P::Reader r(result.reply.payload);

@@ -48,9 +48,12 @@ public:
     CExtClientMgr(const CExtClientMgr&) = delete;
     CExtClientMgr& operator=(const CExtClientMgr&) = delete;
 
-    // Where fetched files go and uploaded ones come from, and where the
-    // recorders' certificates are pinned; ends with '/'.
+    // Where the recorders' certificates are pinned and, unless SetFileDir
+    // names another folder, where fetched files go and uploaded ones come
+    // from; ends with '/'.
     void SetBaseDir(const QString& baseDir);
+    // A folder laid out as a base folder for the fetched and uploaded files; ends with '/'.
+    void SetFileDir(const QString& fileDir);
 
     int Connect(const _CONNECTINFO& info);
     void Disconnect();
@@ -74,11 +77,13 @@ private:
     CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload);
     void OnFrame(const CRemoteProtocol::Message& message);
     void SetFailure(CClientLink::Failure failure, const QString& why);
+    QString FileDir() const;
 
     QThread m_Thread;
     CClientLink* m_pLink = nullptr;   // lives on m_Thread
     mutable QMutex m_Lock;            // link pointer, base folder, failure, timeouts
     QString m_strBaseDir;
+    QString m_strFileDir;
     int m_nRequestTimeoutMs = CRemoteConnectInfo::kDefaultRequestTimeoutMs;
     CClientLink::Failure m_eFailure = CClientLink::NoFailure;
     QString m_strError;

@@ -39,13 +39,14 @@ const Row kRows[] = {
 };
 
 // A single name: no separators of either system, no drive, no parent or
-// hidden names, no control characters.
+// hidden names, no control characters, and ASCII only, as every name of the
+// table is (case folding beyond A-Z would give other spellings).
 bool IsPlainName(const QString& name)
 {
     if (name.isEmpty() || name.size() > CRemoteProtocol::kMaxTextField || name.startsWith(u'.') || name.contains(QLatin1String("..")))
         return false;
     for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() >= 0x7f)
             return false;
     }
     return true;

@@ -17,6 +17,17 @@
 // All numbers are big-endian. Payload fields are 32-bit numbers and
 // length-prefixed byte strings (texts in UTF-8). Every length is checked
 // against the limit of its message type before anything is allocated.
+//
+// When what a client sends takes effect on the recorder:
+//   - the settings database (config.dat) with Apply: the recorder reloads
+//     the setting groups whose bits the mask sets (store/settinggroups.h);
+//   - the week schedule (Schedule.dat), a special-day plan put or deleted,
+//     and the user database (User.dat) on arrival: the recorder has reloaded
+//     them, and for special days rewritten its Special.lst, before it
+//     answers the PutFile or DeleteFile.
+// So an apply that changed only files of the second kind needs no Apply
+// message, and the setup window sends none (it sends Apply only when
+// settings changed); the schedule bit 0x4 of an Apply asks nothing more.
 class CRemoteProtocol
 {
 public:

@@ -272,8 +272,19 @@ void CDlgConfigMain::OnApply()
 
     StorePages(true);
 
-    if (CSetupPage* schedule = Page(PageSchedule); schedule && schedule->CountPendingChanges() > 0) {
-        schedule->SavePendingFiles();
+    // A page whose files could not be saved has applied nothing: no bit, no
+    // word to the host or the recorder, and its changes stay pending.
+    QStringList failures;
+    auto savePage = [&failures](CSetupPage* page) {
+        if (!page || page->CountPendingChanges() <= 0)
+            return false;
+        QString why;
+        if (page->SavePendingFiles(&why))
+            return true;
+        failures << why;
+        return false;
+    };
+    if (savePage(Page(PageSchedule))) {
         mask |= 0x4;
         changed = true;
         if (local)
@@ -281,9 +292,8 @@ void CDlgConfigMain::OnApply()
         else if (app.m_pSession)
             app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("Schedule.dat"));
     }
-    if (CSetupPage* special = Page(PageSpecialDay); special && special->CountPendingChanges() > 0) {
-        // In remote mode the page uploads its own files.
-        special->SavePendingFiles();
+    // In remote mode the special-day page uploads its own files.
+    if (savePage(Page(PageSpecialDay))) {
         mask |= 0x4;
         changed = true;
         if (local)
@@ -327,7 +337,10 @@ void CDlgConfigMain::OnApply()
     if (local)
         app.m_Reg.WriteInt(QStringLiteral("SITEINFO"), QStringLiteral("DATAHDDMASK"),
                            static_cast<uint32_t>(app.m_nDataHddMask));
-    if (changed)
+    if (!failures.isEmpty())
+        app.Prompter().MessageBox(this, GetLangText("S010003") + QStringLiteral("\n\n") + failures.join(u'\n'),
+                                  GetLangText("A010019"), QMessageBox::Ok, QMessageBox::Warning);
+    else if (changed)
         showBox(this, "S010002", QMessageBox::Ok, QMessageBox::Information);
 }
 

@@ -27,7 +27,7 @@ void CSetupPage::OnInitDialog() {}
 void CSetupPage::StoreSettings(bool) {}
 bool CSetupPage::HasNewSoundFile() const { return false; }
 int CSetupPage::CountPendingChanges() const { return 0; }
-void CSetupPage::SavePendingFiles() {}
+bool CSetupPage::SavePendingFiles(QString*) { return true; }
 bool CSetupPage::HasPreview() const { return false; }
 void CSetupPage::PlacePreview() {}
 void CSetupPage::ShowPreview(bool) {}

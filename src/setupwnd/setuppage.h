@@ -26,9 +26,11 @@ public:
     virtual void StoreSettings(bool withFiles);
     // A sound file was chosen that only an apply would copy into place.
     virtual bool HasNewSoundFile() const;
-    // Pages that own files (schedule, special days): edits not yet saved, and saving them.
+    // Pages that own files (schedule, special days): edits not yet saved, and
+    // saving them. A save that fails keeps its edits pending and says why,
+    // naming the file.
     virtual int CountPendingChanges() const;
-    virtual void SavePendingFiles();
+    virtual bool SavePendingFiles(QString* why);
 
     // Pages with live video.
     virtual bool HasPreview() const;

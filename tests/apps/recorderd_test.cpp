@@ -5,7 +5,9 @@
 
 #include "codec/multicodec.h"
 #include "app/configapp.h"
+#include "app/specialdaylink.h"
 #include "entry/configthread.h"
+#include "entry/remotesession.h"
 #include "app/hostmessage.h"
 #include "net/extclientmgr.h"
 #include "net/liveencoder.h"
@@ -15,6 +17,9 @@
 #include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
 #include "store/settinggroups.h"
+#include "store/scheduletable.h"
+#include "store/specialdaystore.h"
+#include "store/userdatabase.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -599,6 +604,138 @@ TEST_F(RecorderAgentTest, AStoredPortThatIsNoPortIsRefusedAtStart)
         EXPECT_EQ(agent.Port(), 7000);
     else
         EXPECT_FALSE(QTcpServer().listen(QHostAddress::LocalHost, 7000));
+}
+
+// Stand-ins for the schedule and special-day pages: the page rules they
+// share with the real pages live in the core, and these keep nothing else.
+class ScheduleStandIn : public CSetupPage
+{
+public:
+    explicit ScheduleStandIn(CDlgConfigMain* owner) : CSetupPage(owner) { table.Read(Path()); }
+    static QString Path() { return CScheduleTable::PathIn(GetConfigApp().FilesDir()); }
+    int CountPendingChanges() const override { return table.CountChanges(int(GetConfigApp().m_HwInfo.cameraCount)); }
+    bool SavePendingFiles(QString* why) override { return table.Save(Path(), why); }
+
+    CScheduleTable table;
+};
+
+class SpecialDayStandIn : public CSetupPage
+{
+public:
+    explicit SpecialDayStandIn(CDlgConfigMain* owner)
+        : CSetupPage(owner), link(*GetConfigApp().m_pSession),
+          store(CSpecialDayStore::FolderIn(GetConfigApp().FilesDir()), &link)
+    {
+        store.List();
+    }
+    ~SpecialDayStandIn() override { store.Discard(); }
+    int CountPendingChanges() const override { return store.CountChanges(); }
+    bool SavePendingFiles(QString* why) override { return store.Save(why); }
+
+    CSpecialDayLink link;
+    CSpecialDayStore store;
+};
+
+// A remote apply of the week schedule, special days and a user, with no
+// setting changed (so no apply message): each takes effect on the recorder as
+// it arrives, and its log says what it reloaded.
+TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutAnApplyMessage)
+{
+    const QDate today = QDate::currentDate();
+    const QString todayText = today.toString("yyyy-MM-dd");
+    QDir().mkpath(recorder + "Specialday");
+    {
+        QFile old(recorder + "Specialday/2020-12-25.ss");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(CSpecialDayStore::kPlanSize, 'S'));
+    }
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+
+    // What the configuration thread does in remote mode, with stand-in pages.
+    CConfigApp& app = GetConfigApp();
+    app.m_nConfigType = 0;
+    auto* session = new CRemoteSession;
+    app.m_pSession = session;
+    ASSERT_EQ(session->Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(session->ReqCaptureBdInfo(&app.m_HwInfo), 1);
+    for (const auto& [folder, file] : {std::pair{"config", "config.dat"}, {"config", "User.dat"}, {"config", "Schedule.dat"},
+                                       {"Specialday", "Special.lst"}, {"Log", "log.lst"}})
+        ASSERT_EQ(session->ReqConfigFile(folder, file), 1) << file;
+    ASSERT_TRUE(app.m_ConfigDB.OpenConfigDB(app.FilesDir()));
+    ASSERT_TRUE(app.m_UserDB.OpenUserDB(app.FilesDir()));
+    CDlgConfigMain::PageFactories pages;
+    pages[CDlgConfigMain::PageSchedule] = [](CDlgConfigMain* owner) { return new ScheduleStandIn(owner); };
+    pages[CDlgConfigMain::PageSpecialDay] = [](CDlgConfigMain* owner) { return new SpecialDayStandIn(owner); };
+    auto dialog = std::make_unique<CDlgConfigMain>(nullptr, pages);
+    dialog->ShowPage(CDlgConfigMain::PageSchedule);
+    dialog->ShowPage(CDlgConfigMain::PageSpecialDay);
+    auto* schedule = static_cast<ScheduleStandIn*>(dialog->Page(CDlgConfigMain::PageSchedule));
+    auto* special = static_cast<SpecialDayStandIn*>(dialog->Page(CDlgConfigMain::PageSpecialDay));
+
+    // Camera 1 records continuously all week; today becomes a special day
+    // recording on sensor and motion; the old special day goes; a user is added.
+    for (int day = 0; day < 7; ++day)
+        schedule->table.SetRows(day, QByteArray(CScheduleTable::kHours, 'C'), 1);
+    EXPECT_EQ(special->store.Entries().size(), 1u);
+    QByteArray plan;
+    ASSERT_TRUE(special->store.ReadPlan("2020-12-25", plan));
+    ASSERT_TRUE(special->store.MarkDeleted("2020-12-25"));
+    ASSERT_TRUE(special->store.Stage(todayText, QByteArray(CSpecialDayStore::kPlanSize, 'A')));
+    app.m_UserDB.SaveModData("900001", "guard", "guard");
+    dialog->OnApply();
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+    EXPECT_EQ(schedule->CountPendingChanges(), 0);
+    EXPECT_EQ(special->CountPendingChanges(), 0);
+
+    QFile week(recorder + "config/Schedule.dat");
+    ASSERT_TRUE(week.open(QIODevice::ReadOnly));
+    const QByteArray onRecorder = week.readAll();
+    ASSERT_EQ(onRecorder.size(), CScheduleTable::kSize);
+    EXPECT_EQ(onRecorder.mid(CScheduleTable::Offset(today.dayOfWeek() % 7, 0, 0), 48), QByteArray(24, 'C') + QByteArray(24, 'M'));
+    QFile list(recorder + "Specialday/Special.lst");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), todayText.toLatin1());
+    EXPECT_FALSE(QFile::exists(recorder + "Specialday/2020-12-25.ss"));
+
+    // The special-day page's end and the session's leave nothing of the recorder's behind.
+    const QString copies = session->LocalFolder();
+    dialog.reset();
+    app.m_ConfigDB.CloseConfigDB();
+    app.m_UserDB.CloseUserDB();
+    EXPECT_EQ(QDir(copies + "Specialday").entryList(QDir::Files), QStringList());
+    session->Disconnect();
+    app.m_pSession = nullptr;
+    delete session;
+    EXPECT_FALSE(QFileInfo::exists(copies));
+    EXPECT_TRUE(agent.Stop());
+
+    if (QDate::currentDate() != today)
+        GTEST_SKIP() << "the day changed during the test";
+    const QString now16 = QString(16, 'M');
+    const QStringList log = QString::fromUtf8(TodaysLog()).split('\n', Qt::SkipEmptyParts);
+    QStringList changes;
+    for (const QString& line : log)
+        if (!line.contains("Remote login"))
+            changes << line.section(',', 2);
+    EXPECT_EQ(changes, (QStringList{
+        "Received config/Schedule.dat from administrator",
+        "Reloaded Schedule.dat; recording now: C" + now16.left(15),
+        "Deleted Specialday/2020-12-25.ss by administrator",
+        "Reloaded special days: 0 in all; today not among them; recording now: C" + now16.left(15),
+        "Received Specialday/" + todayText + ".ss from administrator",
+        "Reloaded special days: 1 in all; today among them; recording now: " + QString(16, 'A'),
+        "Received config/User.dat from administrator",
+        "Reloaded User.dat: 2 users",
+    })) << changes.join('\n').toStdString();
+    QStringList users;
+    {
+        CUserDatabase onRecorderUsers;
+        ASSERT_TRUE(onRecorderUsers.OpenUserDB(recorder));
+        onRecorderUsers.GetUserIDs(users);
+    }
+    EXPECT_TRUE(users.contains("guard"));
 }
 
 } // namespace

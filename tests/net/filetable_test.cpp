@@ -47,6 +47,11 @@ TEST(RemoteFileTableTest, NamesAreMatchedWithoutCaseAndGivenTheirOneSpelling)
         {"LOG", "2024013.log", T::Get, nullptr},
         {"Specialday", "2024-1-25.ss", T::Get, nullptr},
         {"Specialday", "2024-12-25.tmp", T::Put, nullptr},
+        // Matched in ASCII only: no other digits, no case folding beyond A-Z.
+        {"Specialday", "\u0662\u0660\u0662\u0664-\u0661\u0662-\u0662\u0665.ss", T::Put, nullptr},
+        {"LOG", "\uFF12\uFF10\uFF12\uFF14\uFF10\uFF11\uFF10\uFF11.log", T::Delete, nullptr},
+        {"\u017Fpecialday", "2024-12-25.ss", T::Get, nullptr},
+        {"Specialday", "2024-12-25.\u017F\u017F", T::Put, nullptr},
     };
     for (const Case& c : cases) {
         const auto entry = T::Resolve(c.folder, c.file, c.op);

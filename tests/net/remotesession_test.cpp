@@ -5,6 +5,7 @@
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
+#include "app/specialdaylink.h"
 #include "entry/configthread.h"
 #include "app/hostmessage.h"
 #include "entry/remotesession.h"
@@ -13,8 +14,11 @@
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "store/specialdaystore.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -130,7 +134,17 @@ TEST_F(RemoteSessionTest, ConnectsFetchesUploadsAndAppliesThroughItsThread)
         EXPECT_EQ(session.ReqConfigFile(folder, file), 1) << file;
     EXPECT_EQ(progress, (QStringList{"0 127.0.0.1", "1 127.0.0.1", "2 ", "3 config/config.dat", "3 config/User.dat",
                                      "3 config/Schedule.dat", "3 Specialday/Special.lst", "3 Log/log.lst"}));
-    EXPECT_EQ(TitleIn(ClientBase()), "Gate");
+    // The copies live in the session's own folder, below the cache location, not in the base folder.
+    const QString copies = session.LocalFolder();
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_TRUE(copies.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + '/')) << copies.toStdString();
+    EXPECT_FALSE(copies.startsWith(ClientBase()));
+    EXPECT_EQ(QFile::permissions(copies) & 0x0077, 0) << "the copies are for their owner only";
+    EXPECT_EQ(TitleIn(copies), "Gate");
+    for (const char* file : {"config/config.dat", "config/User.dat", "config/Schedule.dat", "Specialday/Special.lst", "LOG/Log.lst"}) {
+        EXPECT_TRUE(QFile::exists(copies + file)) << file;
+        EXPECT_FALSE(QFile::exists(ClientBase() + file)) << file;
+    }
 
     EXPECT_EQ(session.SendCommandWithFile("config", "Schedule.dat"), 1);
     EXPECT_EQ(session.SendConfigApply(0x4), 1);
@@ -145,6 +159,67 @@ TEST_F(RemoteSessionTest, ConnectsFetchesUploadsAndAppliesThroughItsThread)
     EXPECT_EQ(session.SendConfigApply(1), 0);
     EXPECT_LT(timer.elapsed(), 100);
     EXPECT_EQ(Events("applied").size(), 1);
+}
+
+// The central client may run on the recorder's own PC, its base folder the
+// recorder's: a special-day run (list, show, add, delete, apply, close) works
+// on the session's copies only, and list records that are no dates reach no
+// path at all.
+TEST_F(RemoteSessionTest, SpecialDaysWorkOnTheSessionsCopiesAndHostileListRecordsTouchNothingElse)
+{
+    WriteRecorderFile("Specialday/2026-01-01.ss", QByteArray(CSpecialDayStore::kPlanSize, 'S'));
+    WriteRecorderFile("Specialday/2026-02-02.ss", QByteArray(CSpecialDayStore::kPlanSize, 'O'));
+    WriteRecorderFile("Specialday/Special.lst", "2026-13-452026-01-012026-02-02");
+    // The recorder's own plans in the client's base folder.
+    for (const char* name : {"Specialday/2026-01-01.ss", "Specialday/2026-13-45.ss", "Specialday/2026-05-05.tmp", "Specialday/Special.lst"})
+        WriteFile(name, "the recorder's own");
+    // The recorder's files in the base folder (the client pins certificates there too).
+    auto recorderFiles = [this] {
+        QStringList files;
+        for (const char* folder : {"config", "Specialday", "LOG"}) {
+            QDirIterator it(ClientBase() + folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                files << f.fileName() + ' ' + (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+            }
+        }
+        files.sort();
+        return files.join('\n').toStdString();
+    };
+    const std::string baseBefore = recorderFiles();
+
+    StartServer(NoDelay());
+    auto* session = new CRemoteSession;
+    ASSERT_EQ(session->Connect(Record("administrator", "admin-pw")), 1);
+    ASSERT_EQ(session->ReqConfigFile("Specialday", "Special.lst"), 1);
+    const QString sessionFolder = session->LocalFolder();
+    {
+        CSpecialDayLink link(*session);
+        CSpecialDayStore store(CSpecialDayStore::FolderIn(sessionFolder), &link);
+        EXPECT_EQ(store.List(), (QStringList{"2026-01-01", "2026-02-02"}));
+        QByteArray plan;
+        ASSERT_TRUE(store.ReadPlan("2026-01-01", plan));
+        EXPECT_EQ(plan, QByteArray(CSpecialDayStore::kPlanSize, 'S'));
+        ASSERT_TRUE(store.MarkDeleted("2026-01-01"));
+        ASSERT_TRUE(store.Stage("2026-12-25", QByteArray(CSpecialDayStore::kPlanSize, 'A')));
+        QString why;
+        ASSERT_TRUE(store.Save(&why)) << why.toStdString();
+        store.Discard();
+        EXPECT_EQ(QDir(store.Folder()).entryList(QDir::Files), QStringList());
+    }
+    EXPECT_EQ(ReadFile(RecorderBase() + "Specialday/Special.lst"), "2026-02-022026-12-25");
+    EXPECT_EQ(ReadFile(RecorderBase() + "Specialday/2026-12-25.ss"), QByteArray(CSpecialDayStore::kPlanSize, 'A'));
+
+    // A list whose records try to leave the folder is not taken at all.
+    WriteRecorderFile("Specialday/Special.lst", "../../evil2026-02-02");
+    EXPECT_EQ(session->ReqConfigFile("Specialday", "Special.lst"), 0);
+    EXPECT_FALSE(QFile::exists(sessionFolder + "Specialday/Special.lst"));
+
+    session->Disconnect();
+    delete session;
+    EXPECT_FALSE(QFileInfo::exists(sessionFolder)) << "the session's copies go with it";
+    EXPECT_EQ(recorderFiles(), baseBefore);
+    EXPECT_EQ(Events("removed"), QStringList{"removed Specialday/2026-01-01.ss"});
 }
 
 TEST_F(RemoteSessionTest, SetCamMaskAsksForExactlyOneCamera)

@@ -11,6 +11,7 @@
 #include "setupwnd/taskpane.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -244,6 +245,88 @@ TEST_F(DlgConfigMainTest, ScheduleAloneInLocalModeSendsOnlyTheScheduleCommand)
     EXPECT_TRUE(host.Commands(kHost, 3).isEmpty());
     EXPECT_EQ(fakes.created[CDlgConfigMain::PageSchedule]->savedFiles, 1);
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+}
+
+TEST_F(DlgConfigMainTest, AFileSaveThatFailsIsNotReportedAsAppliedAndIsTriedAgain)
+{
+    const QString denied = "Schedule.dat: Permission denied";
+    const QString full = "2026-12-25.ss: No space left on device";
+    struct Case {
+        const char* name;
+        bool remote;
+        QString scheduleError;  // empty: the schedule saves
+        QString specialError;
+        const char* brightness; // a camera setting changed too, unless empty
+        QList<uintptr_t> hostCommands;  // local: host commands after opening, in order
+        QStringList calls;      // remote: requests to the recorder
+        bool maskHasSchedule;   // the mask sent (host command 3 or the recorder's apply) carries 0x4
+    } cases[] = {
+        {"schedule alone, local", false, denied, "", "", {}, {}, false},
+        {"schedule and settings, local", false, denied, "", "61", {3}, {}, false},
+        {"special day fails, schedule saved, local", false, "", full, "62", {10, 3}, {}, true},
+        {"schedule and settings, remote", true, denied, "", "63", {},
+         {"SendCommandWithFile config/Config.dat", "SendConfigApply"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes = FakePageSet();
+        host.messages.clear();
+        prompter->boxes.clear();
+        if (c.remote)
+            UseRemote();
+        fakes.setup[CDlgConfigMain::PageSchedule] = [&c](FakePage& p) {
+            p.pending = 2;
+            p.saveError = c.scheduleError;
+        };
+        fakes.setup[CDlgConfigMain::PageSpecialDay] = [&c](FakePage& p) {
+            p.pending = c.specialError.isEmpty() ? 0 : 1;
+            p.saveError = c.specialError;
+        };
+        if (*c.brightness)
+            StageOnStore(CDlgConfigMain::PageCamera, "800000", c.brightness);
+        CDlgConfigMain& dlg = Open();
+        dlg.ShowPage(CDlgConfigMain::PageSchedule);
+        dlg.ShowPage(CDlgConfigMain::PageSpecialDay);
+        dlg.OnApply();
+
+        QList<uintptr_t> commands;
+        uint32_t mask = 0;
+        for (const Msg& m : host.messages.mid(1)) {
+            commands << m.wParam;
+            if (m.wParam == 3)
+                mask = uint32_t(m.lParam);
+        }
+        QStringList calls;
+        for (const QString& call : c.remote ? session->calls : QStringList()) {
+            calls << call.section(' ', 0, c.remote && call.startsWith("SendConfigApply") ? 0 : 1);
+            if (call.startsWith("SendConfigApply"))
+                mask = call.section(' ', 1).toUInt(nullptr, 16);
+        }
+        EXPECT_EQ(commands, c.hostCommands);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ((mask & 0x4) != 0, c.maskHasSchedule);
+        // One warning naming each file that failed and why; no word of an apply.
+        const QStringList failed = QStringList{c.scheduleError, c.specialError}.filter(QRegularExpression("."));
+        ASSERT_EQ(prompter->boxes.size(), 1);
+        EXPECT_EQ(prompter->boxes[0].text, GetLangText("S010003") + "\n\n" + failed.join('\n'));
+        EXPECT_EQ(prompter->boxes[0].caption, GetLangText("A010019"));
+        EXPECT_GT(dlg.Page(CDlgConfigMain::PageSchedule)->CountPendingChanges() + dlg.Page(CDlgConfigMain::PageSpecialDay)->CountPendingChanges(), 0);
+
+        // Once the files can be written, the next apply saves them and says so.
+        prompter->boxes.clear();
+        fakes.created[CDlgConfigMain::PageSchedule]->saveError.clear();
+        fakes.created[CDlgConfigMain::PageSpecialDay]->saveError.clear();
+        dlg.OnApply();
+        EXPECT_EQ(dlg.Page(CDlgConfigMain::PageSchedule)->CountPendingChanges(), 0);
+        EXPECT_EQ(dlg.Page(CDlgConfigMain::PageSpecialDay)->CountPendingChanges(), 0);
+        EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+
+        dialog.reset();
+        delete GetConfigApp().m_pSession;
+        GetConfigApp().m_pSession = nullptr;
+        session = nullptr;
+        GetConfigApp().m_nConfigType = 1;
+    }
 }
 
 TEST_F(DlgConfigMainTest, RemoteApplyOfUsersAloneUploadsUsersOnly)

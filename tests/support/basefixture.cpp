@@ -17,6 +17,8 @@ QString ShippedLanguageFile()
 void BaseFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(m_cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     QDir(m_dir.path()).mkpath(QStringLiteral("config"));
     QDir(m_dir.path()).mkpath(QStringLiteral("registry"));
     QFile::copy(ShippedLanguageFile(), PathInBase(QStringLiteral("language.eng")));

@@ -6,9 +6,10 @@
 
 class ScriptedPrompter;
 
-// Gives a test its own base folder (with the shipped language file copied in)
-// and its own registry below it, and puts the application object back to its
-// load-time state. Nothing a test does touches the real system locations.
+// Gives a test its own base folder (with the shipped language file copied in),
+// its own registry below it and its own cache location beside it, and puts
+// the application object back to its load-time state. Nothing a test does
+// touches the real system locations.
 class BaseFixture : public ::testing::Test
 {
 protected:
@@ -25,6 +26,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_cache;  // the user's cache location, where remote sessions keep their copies
 };
 
 // The repository's shipped language file.

@@ -7,10 +7,15 @@ void FakePage::StoreSettings(bool withFiles)
         onStore(withFiles);
 }
 
-void FakePage::SavePendingFiles()
+bool FakePage::SavePendingFiles(QString* why)
 {
+    if (!saveError.isEmpty()) {
+        *why = saveError;
+        return false;
+    }
     ++savedFiles;
     pending = 0;
+    return true;
 }
 
 void FakePage::PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height)

@@ -17,6 +17,7 @@ public:
 
     std::function<void(bool withFiles)> onStore;  // e.g. stage a setting
     int pending = 0;
+    QString saveError;  // SavePendingFiles fails with this, keeping pending
     bool newSound = false;
     bool preview = false;
     bool motion = false;
@@ -34,7 +35,7 @@ public:
     void StoreSettings(bool withFiles) override;
     bool HasNewSoundFile() const override { return newSound; }
     int CountPendingChanges() const override { return pending; }
-    void SavePendingFiles() override;
+    bool SavePendingFiles(QString* why) override;
     bool HasPreview() const override { return preview; }
     void ShowPreview(bool show) override { previewShown << show; }
     void PlacePreview() override { ++placed; }
