@@ -14,6 +14,7 @@
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
 #include "store/settinggroups.h"
@@ -497,7 +498,7 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
             auto* brightness = page->findChild<QSlider*>("brightnessSlider");
             if (cam2 && title && brightness) {
                 QTest::mouseClick(cam2, Qt::LeftButton);
-                pageShowedCamera2 = page->SelectedCamera() == 1;
+                pageShowedCamera2 = page->Preview()->Camera() == 1;
                 title->clear();
                 QTest::keyClicks(title, "Back door");
                 brightness->setValue(90);
