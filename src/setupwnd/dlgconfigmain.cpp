@@ -402,10 +402,15 @@ bool CDlgConfigMain::event(QEvent* event)
     return true;
 }
 
+bool CDlgConfigMain::IsRoutable(const tagFrameInfo& frame)
+{
+    return frame.pixels && frame.width > 0 && frame.height > 0 && frame.width <= kMaxFrameWidth
+           && frame.height <= kMaxFrameHeight;
+}
+
 void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels || frame.width == 0 || frame.height == 0 || frame.width > kMaxFrameWidth
-        || frame.height > kMaxFrameHeight)
+    if (!IsRoutable(frame))
         return;
     const int camera = static_cast<int>(frame.camera);
     const int width = static_cast<int>(frame.width);
@@ -425,7 +430,7 @@ void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
 
 void CDlgConfigMain::RouteMotionFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels)
+    if (!IsRoutable(frame))
         return;
     CSetupPage* page = Page(PageMotion);
     if (page && page->isVisible() && page->TakesMotionFrames() && page->SelectedCamera() == static_cast<int>(frame.camera))
