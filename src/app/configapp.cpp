@@ -3,6 +3,7 @@
 #include "app/recorderlink.h"
 #include "app/safeformat.h"
 #include "platform/gui/prompter.h"
+#include "platform/gui/soundplayer.h"
 #include "platform/profilereader.h"
 
 #include <filesystem>
@@ -128,4 +129,16 @@ IPrompter& CConfigApp::Prompter() const
 void CConfigApp::SetPrompter(std::unique_ptr<IPrompter> prompter)
 {
     m_pPrompter = std::move(prompter);
+}
+
+ISoundPlayer& CConfigApp::SoundPlayer() const
+{
+    if (!m_pSoundPlayer)
+        m_pSoundPlayer = std::make_unique<CQtSoundPlayer>();
+    return *m_pSoundPlayer;
+}
+
+void CConfigApp::SetSoundPlayer(std::unique_ptr<ISoundPlayer> player)
+{
+    m_pSoundPlayer = std::move(player);
 }

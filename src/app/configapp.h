@@ -15,6 +15,7 @@
 class CDlgConfigMain;
 class IRecorderLink;
 class IPrompter;
+class ISoundPlayer;
 class QWidget;
 
 // The library's one application object: the state every page shares, the
@@ -50,6 +51,9 @@ public:
     IPrompter& Prompter() const;
     // Replaces the prompter (tests install a scripted one); null restores the real one.
     void SetPrompter(std::unique_ptr<IPrompter> prompter);
+    ISoundPlayer& SoundPlayer() const;
+    // Replaces the sound player (tests install a fake one); null restores the real one.
+    void SetSoundPlayer(std::unique_ptr<ISoundPlayer> player);
 
     int m_nCurCamera = 0;
     bool m_bSkinLoaded = false;
@@ -73,6 +77,7 @@ public:
 
 private:
     mutable std::unique_ptr<IPrompter> m_pPrompter;  // made on first use
+    mutable std::unique_ptr<ISoundPlayer> m_pSoundPlayer;  // made on first use
 };
 
 // The one application object, made on first use. Only the library's unload

@@ -416,10 +416,15 @@ bool CDlgConfigMain::event(QEvent* event)
     return true;
 }
 
+bool CDlgConfigMain::IsRoutable(const tagFrameInfo& frame)
+{
+    return frame.pixels && frame.width > 0 && frame.height > 0 && frame.width <= kMaxFrameWidth
+           && frame.height <= kMaxFrameHeight;
+}
+
 void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels || frame.width == 0 || frame.height == 0 || frame.width > kMaxFrameWidth
-        || frame.height > kMaxFrameHeight)
+    if (!IsRoutable(frame))
         return;
     const int camera = static_cast<int>(frame.camera);
     const int width = static_cast<int>(frame.width);
@@ -440,7 +445,7 @@ void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
 
 void CDlgConfigMain::RouteMotionFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels)
+    if (!IsRoutable(frame))
         return;
     CSetupPage* page = Page(PageMotion);
     const CLivePreview* preview = page ? page->Preview() : nullptr;

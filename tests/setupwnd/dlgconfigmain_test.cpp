@@ -520,7 +520,7 @@ protected:
         dialog->show();
     }
 
-    void Send(uintptr_t wParam, uint32_t camera, uint32_t width, uint32_t height)
+    void Send(uintptr_t wParam, uint32_t camera, uint32_t width, uint32_t height, bool withPixels = true)
     {
         pixels = QByteArray(int(width * height * 2), '\x80');
         // The first pixel pair: black then white.
@@ -530,7 +530,7 @@ protected:
         frame.camera = camera;
         frame.width = width;
         frame.height = height;
-        frame.pixels = reinterpret_cast<const uint8_t*>(pixels.constData());
+        frame.pixels = withPixels ? reinterpret_cast<const uint8_t*>(pixels.constData()) : nullptr;
         HostMessageEvent event(WM_FRAME_TO_CONFIG, wParam, reinterpret_cast<intptr_t>(&frame), &host);
         QCoreApplication::sendEvent(dialog.get(), &event);
     }
@@ -576,6 +576,24 @@ TEST_F(FrameRoutingTest, HiddenPagesGetNothingAndTheMotionPageMeasuresFirst)
     EXPECT_EQ(motion.measured[1].shownWidth, 704);
     EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameWidth(), 704);
     EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameHeight(), 576);
+}
+
+TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
+{
+    dialog->ShowPage(CDlgConfigMain::PageMotion);
+    FakePage& motion = PageAt(CDlgConfigMain::PageMotion);
+    motion.selectedCamera = 1;
+    for (uintptr_t road : {1u, 2u}) {
+        Send(road, 1, 706, 480);
+        Send(road, 1, 704, 578);
+        Send(road, 1, 0, 480);
+        Send(road, 1, 352, 0);
+        Send(road, 1, 352, 240, false);
+    }
+    EXPECT_TRUE(motion.steps.isEmpty()) << motion.steps.join(u',').toStdString();
+    Send(2, 1, 704, 576);
+    Send(2, 1, 1, 1);
+    EXPECT_EQ(motion.analysed, (QList<int>{7, 7}));
 }
 
 TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)
