@@ -34,7 +34,9 @@ struct CGridCellId
 // Mouse and keys:
 //  - editable text: double-click, F2 or a typed character opens the editor;
 //    a typed character replaces the text. Enter commits and moves down,
-//    Escape cancels, Tab commits and moves on; Delete empties the cell.
+//    Escape cancels, Tab commits and moves on; Delete empties the cell. The
+//    text is one line: a line break pasted into the editor becomes a blank,
+//    and the editor takes no more than the cell's limit.
 //  - list: a click, F2, Space or Alt+Down opens the list; picking commits,
 //    closing it without a pick (Escape, a click elsewhere) leaves the cell.
 //  - check box: a click on the box or Space toggles it.
@@ -89,6 +91,12 @@ public:
     // The width inside the border, scroll bar included: what the columns
     // share when no scroll bar is shown.
     int GetClientWidth() const;
+    // Columns that share the width the grid has, kept so whenever it changes
+    // (a resize, the vertical scroll bar coming or going): with W the width
+    // beside the scroll bar less headingWidth, body column c gets
+    // W * percents[c] / 100 (0 hides it) and the heading column headingWidth
+    // plus what the truncations leave. For grids with one heading column.
+    void SetColumnShares(int headingWidth, std::vector<int> percents);
 
     // Cells. The setters return false for a cell outside the grid.
     bool SetItemText(int row, int col, const QString& text);
@@ -114,6 +122,10 @@ public:
     bool GetCheck(int row, int col) const;
     // Range of slider and arrow cells (default 0..100).
     bool SetCellRange(int row, int col, int minimum, int maximum);
+    // Most characters the operator may enter into an editable text cell (0: no limit).
+    bool SetTextLimit(int row, int col, int limit);
+    // A list cell that shows only its choices (see NearestChoice).
+    bool SetNearestChoice(int row, int col, bool on);
     int GetItemValue(int row, int col) const;
     // Joins a rectangle of heading cells or of body cells into one.
     bool MergeCells(int row1, int col1, int row2, int col2);
@@ -156,6 +168,8 @@ protected:
     virtual void OnCellChanged(int row, int col);
 
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -172,6 +186,7 @@ private:
     void MoveCurrent(CursorAction action);
     int FixedExtent(Qt::Orientation orientation) const;
     void PaintCorner(QPainter& painter);
+    void ApplyColumnShares();
 
     CGridModel m_Model;
     CGridDelegate* m_pDelegate = nullptr;
@@ -181,6 +196,9 @@ private:
     std::vector<int> m_ColWidths;   // grid numbering
     std::vector<int> m_RowHeights;  // grid numbering; 0 = default height
     int m_nDefaultRowHeight = 0;
+    int m_nShareHeadingWidth = 0;
+    std::vector<int> m_SharePercents;  // empty: the program sizes the columns itself
+    bool m_bSharing = false;
 
     // Slider drag in progress.
     QPersistentModelIndex m_SliderIndex;
