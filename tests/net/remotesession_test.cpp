@@ -16,6 +16,7 @@
 #include "setupwnd/childcamdispdlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
+#include "store/settingcatalogue.h"
 #include "store/specialdaystore.h"
 
 #include <QDirIterator>
@@ -480,7 +481,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             return;
         QTimer::singleShot(0, host.dialog, [&host] {
             auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
-            GetConfigApp().SaveSetting("000004", 1, "Back door", "");
+            SaveSetting(Setting::CameraPosition, 1, "Back door");
             dialog->OnApply();
             dialog->OnClose();
         });
