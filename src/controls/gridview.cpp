@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -571,6 +572,20 @@ void CGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     default:
         QTableView::closeEditor(editor, hint);
     }
+}
+
+bool CGridView::focusNextPrevChild(bool next)
+{
+    // The table view would wrap round to the other end and keep the
+    // keyboard in the grid for good.
+    const QModelIndex current = currentIndex();
+    if (tabKeyNavigation() && current.isValid() && state() != EditingState) {
+        const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+        const auto order = [](const QModelIndex& index) { return std::pair(index.row(), index.column()); };
+        if (!to.isValid() || (next ? order(to) <= order(current) : order(to) >= order(current)))
+            return QWidget::focusNextPrevChild(next);
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 void CGridView::keyPressEvent(QKeyEvent* event)

@@ -44,7 +44,8 @@ struct CGridCellId
 //    '-' step it; F2 opens a keyboard slider.
 //  - arrow: a click on the upper or lower half of the arrows steps the value;
 //    '+' and '-' step it; F2 or a digit opens a number editor.
-//  - arrows, Tab, Home/End, PageUp/PageDown move; Enter moves down.
+//  - arrows, Tab, Home/End, PageUp/PageDown move; Enter moves down. Tab on
+//    the last cell (Shift+Tab on the first) moves on to the next control.
 //  - selection (multi-selection on): a click selects a cell, a drag a block,
 //    Ctrl adds a block, Shift extends; a column heading selects its column, a
 //    row heading its row, the corner everything.
@@ -170,6 +171,7 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

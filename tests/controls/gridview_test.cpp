@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -821,6 +823,41 @@ TEST(GridViewLayout, SharedColumnsFillTheWidthBesideTheScrollBar)
     grid.resize(600, 200);
     QCoreApplication::processEvents();
     expectShares("wider");
+}
+
+TEST(GridViewKeyboard, TabLeavesTheGridPastItsLastCell)
+{
+    QWidget window;
+    auto* before = new QPushButton("before", &window);
+    auto* grid = new CGridView(&window);
+    auto* after = new QPushButton("after", &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->SetRowCount(3);
+    grid->SetColumnCount(3);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedColumnCount(1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    const CGridCellId walk[] = {{1, 2}, {2, 1}, {2, 2}};
+    for (const CGridCellId& cell : walk) {
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_EQ(grid->GetCurrentCell(), cell);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+    }
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "past the last cell";
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before) << "before the first cell";
 }
 
 } // namespace
