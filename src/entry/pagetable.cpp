@@ -2,6 +2,8 @@
 
 #include "pages/camera/setupcameradlg.h"
 #include "pages/camera/setupframedlg.h"
+#include "pages/events/setupcontroldlg.h"
+#include "pages/events/setupsensordlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -20,6 +22,8 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
     return {
         {CDlgConfigMain::PageCamera, make<CSetupCameraDlg>()},
         {CDlgConfigMain::PageFrame, make<CSetupFrameDlg>()},
+        {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
+        {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };
