@@ -64,6 +64,8 @@ bool CRecorderAgent::PrepareBase(QString* why)
             return false;
         }
     }
+    // Received files whose check a crash cut short.
+    CRemoteFileTable::RemoveIncoming(base);
     // The files a setup run fetches must all exist, even on a fresh recorder.
     CConfigDatabase settings;
     CUserDatabase users;

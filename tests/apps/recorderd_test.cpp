@@ -302,6 +302,16 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
     EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
 }
 
+TEST_F(RecorderAgentTest, ChecksOfReceivedFilesCutShortByACrashAreClearedAtStart)
+{
+    for (int i = 0; i < 6; ++i)
+        Plant(recorder + QStringLiteral("config/.incoming-%1/config.dat").arg(i), QByteArray(4096, 'x'));
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    EXPECT_TRUE(QDir(recorder + "config").entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(agent.Stop());
+}
+
 // Settings files that carry this program's id but not exactly its schema
 // reach the agent at its start and by an upload, and a client by a fetch from
 // a rogue recorder. Each is refused before anything in it runs, and the
