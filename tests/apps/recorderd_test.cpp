@@ -274,7 +274,13 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
         for (const char* password : {"", "administrator", "admin", "1234"}) {
             CExtClientMgr client;
             client.SetBaseDir(ClientBase());
-            EXPECT_EQ(client.Connect(Record(agent.Port(), "administrator", password)), 0) << password;
+            // After each failure the agent checks the next login only after a wait it announces.
+            int connected = client.Connect(Record(agent.Port(), "administrator", password));
+            for (int attempt = 0; !connected && client.LastFailure() == CClientLink::Throttled && attempt < 5; ++attempt) {
+                QTest::qWait(client.RetryAfterMs());
+                connected = client.Connect(Record(agent.Port(), "administrator", password));
+            }
+            EXPECT_EQ(connected, 0) << password;
             EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << password;
         }
         EXPECT_TRUE(agent.Stop());
