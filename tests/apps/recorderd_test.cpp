@@ -280,7 +280,13 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
         for (const char* password : {"", "administrator", "admin", "1234"}) {
             CExtClientMgr client;
             client.SetBaseDir(ClientBase());
-            EXPECT_EQ(client.Connect(Record(agent.Port(), "administrator", password)), 0) << password;
+            // After each failure the agent checks the next login only after a wait it announces.
+            int connected = client.Connect(Record(agent.Port(), "administrator", password));
+            for (int attempt = 0; !connected && client.LastFailure() == CClientLink::Throttled && attempt < 5; ++attempt) {
+                QTest::qWait(client.RetryAfterMs());
+                connected = client.Connect(Record(agent.Port(), "administrator", password));
+            }
+            EXPECT_EQ(connected, 0) << password;
             EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << password;
         }
         EXPECT_TRUE(agent.Stop());
@@ -306,6 +312,16 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
     QFile list(recorder + "LOG/Log.lst");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
+}
+
+TEST_F(RecorderAgentTest, ChecksOfReceivedFilesCutShortByACrashAreClearedAtStart)
+{
+    for (int i = 0; i < 6; ++i)
+        Plant(recorder + QStringLiteral("config/.incoming-%1/config.dat").arg(i), QByteArray(4096, 'x'));
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    EXPECT_TRUE(QDir(recorder + "config").entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(agent.Stop());
 }
 
 // Settings files that carry this program's id but not exactly its schema
