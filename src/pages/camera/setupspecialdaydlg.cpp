@@ -129,20 +129,24 @@ void CSetupSpecialDayDlg::OnMode(char letter)
 void CSetupSpecialDayDlg::OnAdd()
 {
     const QString date = ui->datePicker->date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString text = Type0Date(date);
-    QListWidget* list = ui->dayList;
-    if (!m_pStore->HasMarker(date) && list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-        list->addItem(text);
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    SelectRow(found.isEmpty() ? -1 : list->row(found.first()));
-
     // Rows beyond the recorder's cameras keep the bytes last read into the plan.
     const QByteArray letters = ui->planGrid->Letters();
     std::memcpy(m_Plan.data(), letters.constData(), size_t(letters.size()));
     QString why;
-    if (!m_pStore->Stage(date, m_Plan, &why))
+    if (!m_pStore->Stage(date, m_Plan, &why)) {
+        // Nothing was staged, so the list does not gain the day either.
         GetConfigApp().Prompter().MessageBox(this, why, GetLangText("A010019"), QMessageBox::Ok,
                                              QMessageBox::Warning);
+        return;
+    }
+
+    const QString text = Type0Date(date);
+    QListWidget* list = ui->dayList;
+    if (!m_pStore->HasMarker(date) && list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        list->addItem(text);
+    // The day becomes the current item, without a selection that would show a plan.
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    SelectRow(found.isEmpty() ? -1 : list->row(found.first()));
     const QSignalBlocker blocker(list);
     list->clearSelection();
 }

@@ -1,6 +1,7 @@
 #include "basefixture.h"
 #include "fakesession.h"
 #include "schedulegriddriver.h"
+#include "scriptedprompter.h"
 
 #include "app/configapp.h"
 #include "controls/colorref.h"
@@ -174,6 +175,18 @@ TEST_F(SpecialDayPageTest, AMarkedDayIsStagedButNotListed)
     EXPECT_TRUE(Items().isEmpty());
     EXPECT_EQ(Read("2026-04-04.tmp"), QByteArray(kPlan, 'C'));
     EXPECT_EQ(page->CountSpecialDayChanges(), 1);
+}
+
+TEST_F(SpecialDayPageTest, ADayThatCannotBeStagedIsNeitherListedNorCounted)
+{
+    Open();
+    ASSERT_TRUE(QFile(PathInBase("Specialday")).open(QIODevice::WriteOnly));  // a file where the folder goes
+    AddDay(QDate(2026, 12, 25));
+    ASSERT_EQ(prompter->boxes.size(), 1);
+    EXPECT_TRUE(prompter->boxes[0].text.contains("2026-12-25.tmp")) << prompter->boxes[0].text.toStdString();
+    EXPECT_EQ(prompter->boxes[0].caption, GetLangText("A010019"));
+    EXPECT_TRUE(Items().isEmpty());
+    EXPECT_EQ(page->CountSpecialDayChanges(), 0);
 }
 
 TEST_F(SpecialDayPageTest, DeletingTheFirstItemLeavesNoSelectionAndShowsNoPlan)
