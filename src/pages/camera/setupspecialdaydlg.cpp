@@ -120,18 +120,21 @@ void CSetupSpecialDayDlg::ShowSelectedDay()
 
 void CSetupSpecialDayDlg::OnMode(char letter)
 {
-    CGridScheduleSetup* grid = ui->planGrid;
-    grid->Stamp(letter);
-    const QByteArray letters = grid->Letters();
+    ui->planGrid->Stamp(letter);
+    TakeGrid();
+}
+
+void CSetupSpecialDayDlg::TakeGrid()
+{
+    // Only the rows the grid has: the others keep the bytes last read into the plan.
+    const QByteArray letters = ui->planGrid->Letters();
     std::memcpy(m_Plan.data(), letters.constData(), size_t(letters.size()));
 }
 
 void CSetupSpecialDayDlg::OnAdd()
 {
     const QString date = ui->datePicker->date().toString(QStringLiteral("yyyy-MM-dd"));
-    // Rows beyond the recorder's cameras keep the bytes last read into the plan.
-    const QByteArray letters = ui->planGrid->Letters();
-    std::memcpy(m_Plan.data(), letters.constData(), size_t(letters.size()));
+    TakeGrid();
     QString why;
     if (!m_pStore->Stage(date, m_Plan, &why)) {
         // Nothing was staged, so the list does not gain the day either.

@@ -46,6 +46,7 @@ private:
     void FillList();
     void ShowSelectedDay();
     void SelectRow(int row);
+    void TakeGrid();
     void OnMode(char letter);
     void OnAdd();
     void OnDelete();
