@@ -3,7 +3,9 @@
 #include "app/recorderlink.h"
 #include "app/safeformat.h"
 #include "platform/gui/prompter.h"
+#include "platform/gui/soundplayer.h"
 #include "platform/profilereader.h"
+#include "store/settingcatalogue.h"
 
 #include <filesystem>
 #include <system_error>
@@ -101,9 +103,9 @@ bool CConfigApp::LoadSkin()
     return true;
 }
 
-bool CConfigApp::SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
+bool SaveSetting(const SettingRow& setting, int index, const QString& value)
 {
-    return m_ConfigDB.SaveModData(code, index, value, defaultValue);
+    return SaveSetting(setting, index, value, QLatin1String(setting.defaultValue));
 }
 
 QString CConfigApp::FilesDir() const
@@ -113,9 +115,9 @@ QString CConfigApp::FilesDir() const
     return m_pSession ? m_pSession->LocalFolder() : QString();
 }
 
-bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
+bool SaveSetting(const SettingRow& setting, int index, const QString& value, const QString& defaultValue)
 {
-    return GetConfigApp().SaveSetting(code, index, value, defaultValue);
+    return GetConfigApp().m_ConfigDB.SaveModData(QLatin1String(setting.code), index, value, defaultValue);
 }
 
 IPrompter& CConfigApp::Prompter() const
@@ -128,4 +130,16 @@ IPrompter& CConfigApp::Prompter() const
 void CConfigApp::SetPrompter(std::unique_ptr<IPrompter> prompter)
 {
     m_pPrompter = std::move(prompter);
+}
+
+ISoundPlayer& CConfigApp::SoundPlayer() const
+{
+    if (!m_pSoundPlayer)
+        m_pSoundPlayer = std::make_unique<CQtSoundPlayer>();
+    return *m_pSoundPlayer;
+}
+
+void CConfigApp::SetSoundPlayer(std::unique_ptr<ISoundPlayer> player)
+{
+    m_pSoundPlayer = std::move(player);
 }

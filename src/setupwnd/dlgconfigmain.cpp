@@ -8,6 +8,7 @@
 #include "app/recorderlink.h"
 #include "platform/gui/prompter.h"
 #include "res/resources.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 
 #include <QApplication>
@@ -236,9 +237,9 @@ void CDlgConfigMain::ShowPage(int index)
         if (CSetupPage* leaving = Page(m_nCurrentPage))
             leaving->LeavePage();
     }
-    if (page && page->HasPreview()) {
-        page->PlacePreview();
-        page->SelectCamera(app.m_nCurCamera);
+    if (CLivePreview* preview = page ? page->Preview() : nullptr) {
+        preview->Place();
+        preview->SelectCamera(app.m_nCurCamera);
     }
     ui->infoBar->SetTitle(GetLangText(info->captionKey));
     ui->infoBar->SetIcon(info->iconId);
@@ -379,8 +380,8 @@ void CDlgConfigMain::OnClose()
     }
 
     for (CSetupPage* page : m_Pages)
-        if (page && page->HasPreview())
-            page->ShowPreview(false);
+        if (CLivePreview* preview = page ? page->Preview() : nullptr)
+            preview->Show(false);
 
     if (app.m_pDvrWnd) {
         sendHost(this, WM_HOST_COMMAND, 5, 0);
@@ -415,10 +416,15 @@ bool CDlgConfigMain::event(QEvent* event)
     return true;
 }
 
+bool CDlgConfigMain::IsRoutable(const tagFrameInfo& frame)
+{
+    return frame.pixels && frame.width > 0 && frame.height > 0 && frame.width <= kMaxFrameWidth
+           && frame.height <= kMaxFrameHeight;
+}
+
 void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels || frame.width == 0 || frame.height == 0 || frame.width > kMaxFrameWidth
-        || frame.height > kMaxFrameHeight)
+    if (!IsRoutable(frame))
         return;
     const int camera = static_cast<int>(frame.camera);
     const int width = static_cast<int>(frame.width);
@@ -426,22 +432,24 @@ void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
     // Camera, recording-frame and motion pages, in that order of precedence.
     for (int index : {PageCamera, PageFrame, PageMotion}) {
         CSetupPage* page = Page(index);
-        if (!page || !page->isVisible() || !page->HasPreview() || page->SelectedCamera() != camera)
+        CLivePreview* preview = page ? page->Preview() : nullptr;
+        if (!preview || !page->isVisible() || preview->Camera() != camera)
             continue;
         if (page->TakesMotionFrames())
             page->AnalyseFrame(frame.pixels, width, height, 2);
         ConvertYUV422ToRGB24(frame.pixels, m_Picture.data(), width, height);
-        page->PutPreviewFrame(m_Picture.data(), camera, width, height);
+        preview->PutPreviewFrame(m_Picture.data(), camera, width, height);
         return;
     }
 }
 
 void CDlgConfigMain::RouteMotionFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels)
+    if (!IsRoutable(frame))
         return;
     CSetupPage* page = Page(PageMotion);
-    if (page && page->isVisible() && page->TakesMotionFrames() && page->SelectedCamera() == static_cast<int>(frame.camera))
+    const CLivePreview* preview = page ? page->Preview() : nullptr;
+    if (preview && page->isVisible() && page->TakesMotionFrames() && preview->Camera() == static_cast<int>(frame.camera))
         page->AnalyseFrame(frame.pixels, static_cast<int>(frame.width), static_cast<int>(frame.height),
                            static_cast<int>(GetConfigApp().m_HwInfo.motionParam));
 }
@@ -473,14 +481,6 @@ void CDlgConfigMain::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_bInitialized)
         MovePagesToArea();
-}
-
-void CDlgConfigMain::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    // The host draws live video at a screen position; it moves with us.
-    if (CSetupPage* page = Page(m_nCurrentPage); m_bInitialized && page && page->HasPreview())
-        page->PlacePreview();
 }
 
 void CDlgConfigMain::closeEvent(QCloseEvent* event)

@@ -17,6 +17,7 @@
 #include "pages/camera/setupscheduledlg.h"
 #include "pages/camera/setupspecialdaydlg.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
 #include "store/settinggroups.h"
@@ -503,7 +504,7 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
             auto* brightness = page->findChild<QSlider*>("brightnessSlider");
             if (cam2 && title && brightness) {
                 QTest::mouseClick(cam2, Qt::LeftButton);
-                pageShowedCamera2 = page->SelectedCamera() == 1;
+                pageShowedCamera2 = page->Preview()->Camera() == 1;
                 title->clear();
                 QTest::keyClicks(title, "Back door");
                 brightness->setValue(90);

@@ -5,15 +5,18 @@
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
+#include "app/hostmessage.h"
 #include "app/specialdaylink.h"
 #include "entry/configthread.h"
-#include "app/hostmessage.h"
 #include "entry/remotesession.h"
 #include "codec/multicodec.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
+#include "store/settingcatalogue.h"
 #include "store/specialdaystore.h"
 
 #include <QDirIterator>
@@ -246,12 +249,13 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    // Every frame routed to the page is measured first, so the page counts them.
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
     CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
     dialog.show();
     FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
     ASSERT_TRUE(page);
-    page->selectedCamera = 1;
+    page->Preview()->ShowCamera(1);
 
     // Cameras 1 and 2 wanted from the start, so the recorder sends both without waiting for key frames.
     _CONNECTINFO record = Record("administrator", "admin-pw");
@@ -265,20 +269,20 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     const auto one = Stream(352, 240, 3);
     const auto two = Stream(352, 240, 3);
     const auto big = Stream(704, 480, 1);
-    auto shown = [&] { QTest::qWait(150); return page->frames.size(); };
+    auto shown = [&] { QTest::qWait(150); return page->measured.size(); };
 
     // Camera 2's key frame reaches the client (camera 2 is wanted) but not the page, which shows camera 1.
     Push(2, two[0], 352, 240);
     for (const auto& p : one)
         Push(1, p, 352, 240);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 3; }, 3000));
     EXPECT_EQ(shown(), 3);
-    EXPECT_EQ(page->frames[0].camera, 1);
-    EXPECT_EQ(page->frames[0].width, 352);
+    EXPECT_EQ(page->measured[0].width, 352);
+    EXPECT_EQ(page->Preview()->Panel()->FrameWidth(), 352);
 
     // Another camera: nothing until its next key frame, even frames of it that arrive.
     session.SetCamMask(2);
-    page->selectedCamera = 2;
+    page->Preview()->ShowCamera(2);
     QTest::qWait(50);
     Push(2, two[1], 352, 240);
     Push(2, two[2], 352, 240);
@@ -286,15 +290,15 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     EXPECT_EQ(shown(), 3);
     Push(2, two[0], 352, 240);
     Push(2, two[1], 352, 240);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 5; }, 3000));
-    EXPECT_EQ(page->frames[3].camera, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 5; }, 3000));
 
     // A larger picture: the decoder is set up again and the frame shown at its size.
     Push(2, big[0], 704, 480);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 6; }, 3000));
-    EXPECT_EQ(page->frames[5].width, 704);
-    EXPECT_EQ(page->frames[5].height, 480);
-    EXPECT_NE(page->frames[5].rgb.count('\0'), page->frames[5].rgb.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 6; }, 3000));
+    EXPECT_EQ(page->measured[5].width, 704);
+    EXPECT_EQ(page->measured[5].height, 480);
+    EXPECT_NE(page->measured[5].yuv.count('\0'), page->measured[5].yuv.size());
+    EXPECT_EQ(page->Preview()->Panel()->FrameWidth(), 704);
 
     // Frames larger than the buffers are dropped, not decoded.
     const auto huge = Stream(1024, 768, 1);
@@ -314,12 +318,13 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    // Every frame routed to the page is measured first, so the page counts them.
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
     CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
     dialog.show();
     FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
     ASSERT_TRUE(page);
-    page->selectedCamera = 1;
+    page->Preview()->ShowCamera(1);
     _CONNECTINFO record = Record("administrator", "admin-pw");
     const uint32_t word0 = 0x2;
     std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
@@ -332,7 +337,7 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        page->frames.clear();
+        page->measured.clear();
         prompter->boxes.clear();
         auto calls = std::make_shared<DecoderCalls>();
         calls->failingSetUp = c.failingSetUp;
@@ -347,9 +352,9 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
             PushFrame(1, 352, 240, CMultiCodec::H264, true, QByteArray(16, shade));
             QTest::qWait(40);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000)) << page->frames.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 3; }, 3000)) << page->measured.size();
         QTest::qWait(100);
-        EXPECT_EQ(page->frames.size(), 3);
+        EXPECT_EQ(page->measured.size(), 3);
         EXPECT_EQ(calls->setUps, c.setUps);
         EXPECT_EQ(calls->decodes, 3) << "the frame whose set-up failed is not decoded";
         EXPECT_EQ(prompter->Texts(), c.boxes);
@@ -476,7 +481,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             return;
         QTimer::singleShot(0, host.dialog, [&host] {
             auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
-            GetConfigApp().SaveSetting("000004", 1, "Back door", "");
+            SaveSetting(Setting::CameraPosition, 1, "Back door");
             dialog->OnApply();
             dialog->OnClose();
         });

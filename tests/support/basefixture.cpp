@@ -1,5 +1,6 @@
 #include "basefixture.h"
 
+#include "fakesoundplayer.h"
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
@@ -47,6 +48,9 @@ void BaseFixture::SetUp()
     auto scripted = std::make_unique<ScriptedPrompter>();
     prompter = scripted.get();
     app.SetPrompter(std::move(scripted));
+    auto player = std::make_unique<FakeSoundPlayer>();
+    soundPlayer = player.get();
+    app.SetSoundPlayer(std::move(player));
 }
 
 void BaseFixture::TearDown()
@@ -56,6 +60,8 @@ void BaseFixture::TearDown()
     app.m_UserDB.CloseUserDB();
     app.SetPrompter(nullptr);
     prompter = nullptr;
+    app.SetSoundPlayer(nullptr);
+    soundPlayer = nullptr;
 }
 
 QString BaseFixture::BaseDir() const

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+class FakeSoundPlayer;
 class ScriptedPrompter;
 
 // Gives a test its own base folder (with the shipped language file copied in),
@@ -23,6 +24,7 @@ protected:
     void OpenDatabases();
 
     ScriptedPrompter* prompter = nullptr;     // owned by the application object
+    FakeSoundPlayer* soundPlayer = nullptr;   // likewise
 
 private:
     QTemporaryDir m_dir;

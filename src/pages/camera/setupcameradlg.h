@@ -1,20 +1,18 @@
 #pragma once
 
+#include "setupwnd/settingsbinder.h"
 #include "setupwnd/setuppage.h"
-
-#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 
-class CChildCamDispDlg;
 class CChildDialog;
 class CChildLinkControlDlg;
 class CChildLinkSensorDlg;
 class CChildPantiltDlg;
 class CChildSelCamera;
+class CLivePreview;
 class QSlider;
 namespace Ui { class CSetupCameraDlg; }
 
@@ -35,12 +33,7 @@ public:
     bool SaveCameraData();
 
     void StoreSettings(bool withFiles) override;
-    bool HasPreview() const override;
-    void PlacePreview() override;
-    void ShowPreview(bool show) override;
-    void SelectCamera(int camera) override;
-    int SelectedCamera() const override;
-    void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;
+    CLivePreview* Preview() const override;
     void LeavePage() override;
 
     // WM_CAMERA_SELECTED from the selector: stores the current camera, then loads camera.
@@ -48,41 +41,31 @@ public:
 
 protected:
     void OnInitDialog() override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PlacePanel(CChildDialog* panel, QWidget* frame);
     void SetCaptions();
-    QRect PreviewRect() const;
-    void FollowPreview();
     void FillFontList();
     void SelectFont(const QString& family);
     void SetColor(uint32_t colorRef);
     void OnColorButton();
 
-    // A setting's text shown in, and taken from, its control.
-    QString RowDefault(std::size_t row) const;
-    void ShowValue(std::size_t row, const QString& value);
-    QString ValueOf(std::size_t row) const;
+    void BindSettings(int defaultSaturation);
     void LoadCamera(int camera);
-    void WriteRows(std::span<const std::size_t> rows, int camera) const;
 
     void SetDefaults(bool initial);
     void OnDefaultCamera();
     void OnDefaultAllCameras();
-    void OnSliderScrolled(std::size_t row);
-    void SendAdjustment(std::size_t row);
-    QSlider* Slider(std::size_t row) const;
+    void OnSliderScrolled(QSlider* slider, uintptr_t command);
+    void SendAdjustment(QSlider* slider, uintptr_t command);
 
     std::unique_ptr<Ui::CSetupCameraDlg> ui;
     CChildSelCamera* m_pSelCamera = nullptr;
-    CChildCamDispDlg* m_pCamDisp = nullptr;
+    CLivePreview* m_pPreview = nullptr;
     CChildLinkSensorDlg* m_pLinkSensor = nullptr;
     CChildLinkControlDlg* m_pLinkControl = nullptr;
     CChildPantiltDlg* m_pPantilt = nullptr;
+    CSettingsBinder m_Binder;
     int m_nCurrentCamera = 0;
-    int m_nDefaultSaturation = 50;
     uint32_t m_nColor = 0xFFFFFF;  // 0x00BBGGRR
-    QRect m_PlacedRect;            // last told to the host
 };
