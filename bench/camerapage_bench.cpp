@@ -3,7 +3,7 @@
 // load another) and giving every camera of a 64-camera recorder the defaults.
 #include "support/qtbenchmain.h"
 #include "app/configapp.h"
-#include "pages/camera/childcamdispdlg.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "pages/camera/setupcameradlg.h"
 
 #include <QFile>

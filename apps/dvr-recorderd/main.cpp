@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <sys/socket.h>
@@ -54,7 +55,8 @@ QString ReadSecret(const char* prompt)
     return secret;
 }
 
-bool ParseListen(const QString& text, QHostAddress& address, quint16& port)
+// host, host:port, [v6-host] or [v6-host]:port; port 0 lets the system choose.
+bool ParseListen(const QString& text, QHostAddress& address, std::optional<quint16>& port)
 {
     QString host = text;
     QString portText;
@@ -73,10 +75,11 @@ bool ParseListen(const QString& text, QHostAddress& address, quint16& port)
         portText = text.section(u':', 1);
     }
     bool ok = true;
-    const uint value = portText.isEmpty() ? 7000 : portText.toUInt(&ok);
+    const uint value = portText.isEmpty() ? 0 : portText.toUInt(&ok);
     if (!ok || value > 0xffff || !address.setAddress(host))
         return false;
-    port = quint16(value);
+    if (!portText.isEmpty())
+        port = quint16(value);
     return true;
 }
 
@@ -89,16 +92,19 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("dvr-recorderd"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
     // The encoder's statistics at each camera's end are not worth a service log.
     av_log_set_level(AV_LOG_WARNING);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Recorder agent: serves the recorder's settings and live video to remote setup."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Recorder base folder (default: the current folder)."), QStringLiteral("dir"));
     const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Address and port to listen on (default 127.0.0.1:7000; 0.0.0.0:7000 for every interface)."),
-                                    QStringLiteral("host:port"), QStringLiteral("127.0.0.1:7000"));
+                                    QStringLiteral("Address and port to listen on (default 127.0.0.1; 0.0.0.0 for every interface). Without a port, "
+                                                   "the remote port of the settings is used, else 7000."),
+                                    QStringLiteral("host[:port]"));
     const QCommandLineOption setPassword(QStringLiteral("set-password"),
                                          QStringLiteral("Set a user's password, read from the terminal (or standard input), then exit."),
                                          QStringLiteral("user"));
@@ -128,10 +134,13 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    if (!ParseListen(parser.value(listen), options.address, options.port)) {
+    std::optional<quint16> port;
+    if (parser.isSet(listen) && !ParseListen(parser.value(listen), options.address, port)) {
         err << "Not an address and port: " << parser.value(listen) << '\n';
         return 2;
     }
+    options.portFromSettings = !port;
+    options.port = port.value_or(options.port);
     bool ok = false;
     options.throttle.firstDelayMs = parser.value(loginDelay).toInt(&ok);
     if (!ok || options.throttle.firstDelayMs < 0) {

@@ -2,13 +2,18 @@
 
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
+#include "store/recordingmode.h"
 #include "store/settingcatalogue.h"
 #include "store/settinggroups.h"
+#include "store/specialdaystore.h"
 #include "store/userdatabase.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstring>
@@ -37,11 +42,17 @@ CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
     connect(m_pServer.get(), &CRecorderServer::LoginRefused, this, [this](const QString& user, const QString& address) {
         m_Log.Write(CRecorderLog::System, QStringLiteral("Remote login refused: %1 from %2").arg(user, address));
     });
-    connect(m_pServer.get(), &CRecorderServer::FileStored, this, [this](const QString& user, const QString& folder, const QString& file) {
+    // The server answers only after these return: a client that hears "done"
+    // finds the file in force.
+    connect(m_pServer.get(), &CRecorderServer::FileStored, this,
+            [this](const QString& user, const QString& folder, const QString& file, int kind) {
         m_Log.Write(CRecorderLog::System, QStringLiteral("Received %1/%2 from %3").arg(folder, file, user));
+        Reload(kind);
     });
-    connect(m_pServer.get(), &CRecorderServer::FileRemoved, this, [this](const QString& user, const QString& folder, const QString& file) {
+    connect(m_pServer.get(), &CRecorderServer::FileRemoved, this,
+            [this](const QString& user, const QString& folder, const QString& file, int kind) {
         m_Log.Write(CRecorderLog::System, QStringLiteral("Deleted %1/%2 by %3").arg(folder, file, user));
+        Reload(kind);
     });
     connect(m_pServer.get(), &CRecorderServer::ConfigApplied, this, &CRecorderAgent::OnApplied);
     connect(m_pServer.get(), &CRecorderServer::CameraWanted, this, [this](int camera) {
@@ -63,6 +74,8 @@ bool CRecorderAgent::PrepareBase(QString* why)
             return false;
         }
     }
+    // Received files whose check a crash cut short.
+    CRemoteFileTable::RemoveIncoming(base);
     // The files a setup run fetches must all exist, even on a fresh recorder.
     CConfigDatabase settings;
     CUserDatabase users;
@@ -157,8 +170,12 @@ bool CRecorderAgent::Start(QString* why)
         return false;
     LoadSettings();
     LoadCameraSettings();
+    LoadSchedule();
+    LoadSpecialDays();
     m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
     m_pServer->SetBoardInfo(m_HwInfo);
+    if (m_Options.portFromSettings)
+        m_Options.port = SettingsPort(m_Options.port);
     if (!m_pServer->listen(m_Options.address, m_Options.port)) {
         *why = QStringLiteral("cannot listen on %1 port %2: %3").arg(m_Options.address.toString()).arg(m_Options.port).arg(m_pServer->errorString());
         return false;
@@ -172,6 +189,111 @@ void CRecorderAgent::OnApplied(const QString& user, quint32 mask)
     if (mask & SettingGroup::kCamera)
         LoadCameraSettings();
     m_Log.Write(CRecorderLog::System, QStringLiteral("Settings applied by %1 (groups 0x%2)").arg(user).arg(mask, 0, 16));
+    if ((mask & SettingGroup::kSystem) && m_Options.portFromSettings) {
+        const quint16 port = SettingsPort(m_Options.port);
+        if (port != m_Options.port)
+            Relisten(port);
+    }
+}
+
+quint16 CRecorderAgent::SettingsPort(quint16 current)
+{
+    CConfigDatabase settings;
+    QString text;
+    if (!settings.OpenConfigDB(m_Options.baseDir) || !settings.GetModData(QStringLiteral("700012"), 0, text))
+        return current;
+    const quint16 port = PortNumber(text);
+    if (port == 0) {
+        // Shown as far as a port number could go: the stored text may be of any length.
+        const QString shown = text.size() > 16 ? text.left(16) + QStringLiteral("...") : text;
+        Note(QStringLiteral("Remote port setting \"%1\" refused: not a port number from 1 to 65535; keeping port %2")
+                 .arg(shown)
+                 .arg(current));
+        return current;
+    }
+    return port;
+}
+
+void CRecorderAgent::Relisten(quint16 port)
+{
+    // Clients already connected keep their connections; only new ones use the new port.
+    const quint16 previous = m_Options.port;
+    m_pServer->close();
+    if (m_pServer->listen(m_Options.address, port)) {
+        m_Options.port = port;
+        Note(QStringLiteral("Remote port changed from %1 to %2").arg(previous).arg(port));
+        QTextStream(stdout) << "listening on " << m_Options.address.toString() << ':' << port << Qt::endl;
+        return;
+    }
+    const QString why = m_pServer->errorString();
+    const bool kept = m_pServer->listen(m_Options.address, previous);
+    Note(QStringLiteral("Remote port %1 refused: cannot listen on it (%2); %3 port %4")
+             .arg(port)
+             .arg(why, kept ? QStringLiteral("keeping") : QStringLiteral("cannot listen again on"))
+             .arg(previous));
+}
+
+void CRecorderAgent::Note(const QString& line)
+{
+    const QString safe = CRecorderLog::Field(line);
+    QTextStream(stderr) << safe << Qt::endl;
+    m_Log.Write(CRecorderLog::System, safe);
+}
+
+void CRecorderAgent::Reload(int kind)
+{
+    switch (kind) {
+    case CRemoteFileTable::Schedule:
+        LoadSchedule();
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Reloaded Schedule.dat; recording now: %1").arg(RecordingNow()));
+        break;
+    case CRemoteFileTable::SpecialDay: {
+        LoadSpecialDays();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Reloaded special days: %1 in all; today %2; recording now: %3")
+                                              .arg(m_SpecialDays.size())
+                                              .arg(m_SpecialDays.contains(today) ? QStringLiteral("among them") : QStringLiteral("not among them"),
+                                                   RecordingNow()));
+        break;
+    }
+    case CRemoteFileTable::UserDatabase: {
+        // Every login is checked against the file itself; this says what it now holds.
+        CUserDatabase users;
+        QStringList ids;
+        if (users.OpenUserDB(m_Options.baseDir))
+            users.GetUserIDs(ids);
+        m_Log.Write(CRecorderLog::System, QStringLiteral("Reloaded User.dat: %1 users").arg(ids.size()));
+        break;
+    }
+    default:
+        break;  // settings wait for the apply that names their groups
+    }
+}
+
+void CRecorderAgent::LoadSchedule()
+{
+    m_Schedule.Read(CScheduleTable::PathIn(m_Options.baseDir));
+}
+
+void CRecorderAgent::LoadSpecialDays()
+{
+    m_SpecialDays = CSpecialDayStore(CSpecialDayStore::FolderIn(m_Options.baseDir)).List();
+}
+
+QString CRecorderAgent::RecordingNow() const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString today = now.date().toString(Qt::ISODate);
+    QByteArray plan;
+    if (m_SpecialDays.contains(today))
+        CSpecialDayStore(CSpecialDayStore::FolderIn(m_Options.baseDir)).ReadPlan(today, plan);
+    if (plan.isEmpty())
+        plan = m_Schedule.Day(now.date().dayOfWeek() % 7).toByteArray();
+    const int hour = now.time().hour();
+    QString modes;
+    for (size_t camera = 0; camera < m_Cameras.size() && camera < size_t(CScheduleTable::kCameras); ++camera)
+        modes += QChar::fromLatin1(RecordingMode::Shown(plan[qsizetype(camera) * CScheduleTable::kHours + hour]));
+    return modes;
 }
 
 void CRecorderAgent::Tick()

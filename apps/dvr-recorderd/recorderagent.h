@@ -7,6 +7,7 @@
 #include "net/liveencoder.h"
 #include "net/recordercertificate.h"
 #include "net/recorderserver.h"
+#include "store/scheduletable.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -17,12 +18,17 @@
 // The recorder agent: serves a base folder of the library's layout to the
 // setup library in remote mode, reports its capture-board record, sends
 // live video of the cameras clients ask for, reloads what an apply changed
-// and writes every remote login and change into its daily log.
+// (the week schedule, special-day plans and users as soon as they arrive)
+// and writes every remote login, change and reload into its daily log.
 //
 // Its own settings are in "Recorder.ini" in the base folder (made with
 // defaults on the first start): [board] the capture-board record, [video]
 // width, height, fps and encoder, [sources] cameraN=<file, RTSP URL or
 // /dev/videoN> for camera N (1-based; others show a test pattern).
+//
+// Unless a port is given on the command line it listens on the remote port
+// of the settings ("700012"), also after an apply that changes it; a stored
+// text that is no port is refused in the log and the port in use is kept.
 class CRecorderAgent : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,7 @@ public:
         QString baseDir;  // ends with '/'
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 port = 7000;
+        bool portFromSettings = false;  // port is only the fallback
         CLoginThrottle::Policy throttle;
     };
 
@@ -60,6 +67,17 @@ private:
     void LoadCameraSettings();
     void Tick();
     void OnApplied(const QString& user, quint32 mask);
+    // The remote port of the settings; current when none is stored or the stored one is no port.
+    quint16 SettingsPort(quint16 current);
+    void Relisten(quint16 port);
+    // A line for the service's log and the recorder's daily log.
+    void Note(const QString& line);
+    // A received or deleted file of this kind (CRemoteFileTable::Kind) takes effect.
+    void Reload(int kind);
+    void LoadSchedule();
+    void LoadSpecialDays();
+    // Each camera's recording mode now: today's special-day plan, else the week's.
+    QString RecordingNow() const;
 
     Options m_Options;
     std::unique_ptr<CRecorderServer> m_pServer;
@@ -71,6 +89,8 @@ private:
     int m_nFps = 15;
     QString m_strEncoder;
     std::vector<Camera> m_Cameras;
+    CScheduleTable m_Schedule;
+    QStringList m_SpecialDays;
     QTimer m_Tick;
     int m_nFrame = 0;
 };

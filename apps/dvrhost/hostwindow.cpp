@@ -4,12 +4,12 @@
 #include "app/hostmessage.h"
 #include "entry/remotesession.h"
 #include "net/remoteconnectinfo.h"
+#include "store/configdatabase.h"
 #include "store/settingcatalogue.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <sqlite3.h>
 #include <QDateTime>
 #include <QInputDialog>
 #include <QPlainTextEdit>
@@ -22,29 +22,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-QString readSetting(const QString& baseDir, const char* code, int index)
-{
-    sqlite3* db = nullptr;
-    const QByteArray path = (baseDir + QStringLiteral("config/config.dat")).toUtf8();
-    QString value;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM current WHERE code=?1 AND idx=?2", -1, &stmt, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(stmt, 1, code, -1, SQLITE_STATIC);
-            sqlite3_bind_int(stmt, 2, index);
-            if (sqlite3_step(stmt) == SQLITE_ROW)
-                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-} // namespace
 
 HostWindow::HostWindow(const Options& options) : m_Options(options), m_Pattern(static_cast<int>(options.hw.cameraCount))
 {
@@ -225,14 +202,22 @@ void HostWindow::TakeScreenshot()
 
 void HostWindow::LoadCameraSettings()
 {
+    CConfigDatabase settings;
+    if (!settings.OpenConfigDB(m_Options.baseDir)) {
+        Log(settings.LastError());
+        return;
+    }
     for (int cam = 0; cam < m_Pattern.CameraCount(); ++cam) {
-        m_Pattern.SetTitle(cam, readSetting(m_Options.baseDir, Setting::CameraPosition.code, cam));
+        QString title;
+        settings.GetModData(QLatin1String(Setting::CameraPosition.code), cam, title);
+        m_Pattern.SetTitle(cam, title);
         TestPattern::Adjust& a = m_Pattern.Adjustment(cam);
         int* fields[] = {&a.brightness, &a.hue, &a.contrast, &a.saturation};
-        const SettingRow* settings[] = {&Setting::Brightness, &Setting::Hue, &Setting::Contrast, &Setting::Saturation};
+        const SettingRow* rows[] = {&Setting::Brightness, &Setting::Hue, &Setting::Contrast, &Setting::Saturation};
         for (int i = 0; i < 4; ++i) {
+            QString text;
             bool ok = false;
-            const int v = readSetting(m_Options.baseDir, settings[i]->code, cam).toInt(&ok);
+            const int v = settings.GetModData(QLatin1String(rows[i]->code), cam, text) ? text.toInt(&ok) : 0;
             *fields[i] = ok ? v : 50;
         }
     }

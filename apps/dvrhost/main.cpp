@@ -8,14 +8,35 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <string_view>
+
+namespace {
+
+// Printing the help or the version needs no display.
+bool OnlyPrints(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (OnlyPrints(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dvrhost"));
+    QApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reference host: opens the recorder's setup window."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Recorder base folder."), QStringLiteral("dir"));
     const QCommandLineOption registry(QStringLiteral("registry"),
                                       QStringLiteral("Folder of the shared settings store (default: the system's)."),
@@ -25,6 +46,9 @@ int main(int argc, char** argv)
     const QCommandLineOption controls(QStringLiteral("controls"), QStringLiteral("Control output count (16)."), QStringLiteral("n"), QStringLiteral("16"));
     const QCommandLineOption boards(QStringLiteral("boards"), QStringLiteral("Capture board count (1)."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Board model code in hex (11216)."), QStringLiteral("hex"), QStringLiteral("11216"));
+    const QCommandLineOption kind(QStringLiteral("board-kind"),
+                                  QStringLiteral("Capture board kind (3). With kinds other than 3 and 5 the host draws the live picture itself."),
+                                  QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption pal(QStringLiteral("pal"), QStringLiteral("25-frame video standard instead of 30."));
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("Save a picture of the setup window to this file, then quit."),
@@ -36,7 +60,7 @@ int main(int argc, char** argv)
                                   QStringLiteral("id"));
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
                                            QStringLiteral("Read the remote password from standard input instead of asking."));
-    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, pal, shot, remote, user, passwordStdin});
+    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, kind, pal, shot, remote, user, passwordStdin});
     parser.process(app);
 
     HostWindow::Options options;
@@ -44,7 +68,7 @@ int main(int argc, char** argv)
     if (parser.isSet(registry))
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, parser.value(registry));
     tagHwInfo& hw = options.hw;
-    hw.boardKind = 3;
+    hw.boardKind = parser.value(kind).toUInt();
     hw.boardCount = parser.value(boards).toUInt();
     hw.cameraCount = parser.value(cameras).toUInt();
     hw.camerasPerBoard = hw.boardCount ? (hw.cameraCount + hw.boardCount - 1) / hw.boardCount : hw.cameraCount;

@@ -1,7 +1,9 @@
 #include "app/configapp.h"
 
+#include "app/recorderlink.h"
 #include "app/safeformat.h"
 #include "platform/gui/prompter.h"
+#include "platform/gui/soundplayer.h"
 #include "platform/profilereader.h"
 #include "store/settingcatalogue.h"
 
@@ -27,10 +29,28 @@ QString executableFolder()
 CConfigApp::CConfigApp() = default;
 CConfigApp::~CConfigApp() = default;
 
+namespace {
+
+// Not a static object: exit handlers would end it, and in a host that loaded
+// the library at run time they run before the unload hook, which still uses it.
+CConfigApp*& Instance()
+{
+    static CConfigApp* app = new CConfigApp;
+    return app;
+}
+
+} // namespace
+
 CConfigApp& GetConfigApp()
 {
-    static CConfigApp app;
-    return app;
+    return *Instance();
+}
+
+void DestroyConfigApp()
+{
+    CConfigApp*& app = Instance();
+    delete app;
+    app = nullptr;
 }
 
 bool CConfigApp::InitInstance()
@@ -88,6 +108,13 @@ bool SaveSetting(const SettingRow& setting, int index, const QString& value)
     return SaveSetting(setting, index, value, QLatin1String(setting.defaultValue));
 }
 
+QString CConfigApp::FilesDir() const
+{
+    if (m_nConfigType == 1)
+        return m_strBaseDir;
+    return m_pSession ? m_pSession->LocalFolder() : QString();
+}
+
 bool SaveSetting(const SettingRow& setting, int index, const QString& value, const QString& defaultValue)
 {
     return GetConfigApp().m_ConfigDB.SaveModData(QLatin1String(setting.code), index, value, defaultValue);
@@ -103,4 +130,16 @@ IPrompter& CConfigApp::Prompter() const
 void CConfigApp::SetPrompter(std::unique_ptr<IPrompter> prompter)
 {
     m_pPrompter = std::move(prompter);
+}
+
+ISoundPlayer& CConfigApp::SoundPlayer() const
+{
+    if (!m_pSoundPlayer)
+        m_pSoundPlayer = std::make_unique<CQtSoundPlayer>();
+    return *m_pSoundPlayer;
+}
+
+void CConfigApp::SetSoundPlayer(std::unique_ptr<ISoundPlayer> player)
+{
+    m_pSoundPlayer = std::move(player);
 }

@@ -16,6 +16,7 @@ class CDlgConfigMain;
 struct SettingRow;
 class IRecorderLink;
 class IPrompter;
+class ISoundPlayer;
 class QWidget;
 
 // The library's one application object: the state every page shares and the
@@ -42,10 +43,17 @@ public:
     QString FormatLangText(const QString& key, const char* conversions, const QVariantList& args) const;
     QString GetRegValue(const QString& name) const;
     bool LoadSkin();
+    // The folder whose config/, Specialday/ and LOG/ the databases and pages
+    // use: the base folder in local mode, the remote session's own folder in
+    // remote mode (empty without a session). Ends with '/'.
+    QString FilesDir() const;
 
     IPrompter& Prompter() const;
     // Replaces the prompter (tests install a scripted one); null restores the real one.
     void SetPrompter(std::unique_ptr<IPrompter> prompter);
+    ISoundPlayer& SoundPlayer() const;
+    // Replaces the sound player (tests install a fake one); null restores the real one.
+    void SetSoundPlayer(std::unique_ptr<ISoundPlayer> player);
 
     int m_nCurCamera = 0;
     bool m_bSkinLoaded = false;
@@ -69,10 +77,13 @@ public:
 
 private:
     mutable std::unique_ptr<IPrompter> m_pPrompter;  // made on first use
+    mutable std::unique_ptr<ISoundPlayer> m_pSoundPlayer;  // made on first use
 };
 
-// The one application object.
+// The one application object, made on first use. Only the library's unload
+// hook ends it (DestroyConfigApp); nothing may use it after that.
 CConfigApp& GetConfigApp();
+void DestroyConfigApp();
 
 // Free functions the pages use.
 inline QString GetLangText(const char* key)

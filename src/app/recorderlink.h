@@ -19,4 +19,9 @@ public:
     virtual int SendConfigApply(uint32_t mask) = 0;
     virtual int SetCamMask(int camera) = 0;
     virtual int SetConfigDlg(CDlgConfigMain* dialog) = 0;
+
+    // The folder of the link's own that holds its copies of the recorder's
+    // files, laid out as a base folder: fetched files are stored below it and
+    // uploads are read from it. Ends with '/'; empty when there is none.
+    virtual QString LocalFolder() const = 0;
 };

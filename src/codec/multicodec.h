@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/videodecoder.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +15,7 @@ struct SwsContext;
 // (Y0 U Y1 V), rows top to bottom. A stream whose pictures have another size
 // is scaled to it, so the output never exceeds what the caller sized its
 // buffer for.
-class CMultiCodec
+class CMultiCodec : public IVideoDecoder
 {
 public:
     // Codec kinds, as the recorder names them in each frame.
@@ -22,17 +24,17 @@ public:
     enum Format { Yuv422Packed = 2 };
 
     CMultiCodec();
-    ~CMultiCodec();
+    ~CMultiCodec() override;
     CMultiCodec(const CMultiCodec&) = delete;
     CMultiCodec& operator=(const CMultiCodec&) = delete;
 
     // 0 on success. Sizes must be positive and even.
-    int InitDecoder(int width, int height, int codec);
-    void DeleteDecoder();
+    int InitDecoder(int width, int height, int codec) override;
+    void DeleteDecoder() override;
     // Decodes one compressed frame into out: height rows of width x 2 bytes
     // (width at least the set-up width). 0 when a picture was delivered;
     // non-zero when the data is damaged or the decoder holds no picture for it.
-    int Decode(const uint8_t* data, uint8_t* out, int size, int width, int format);
+    int Decode(const uint8_t* data, uint8_t* out, int size, int width, int format) override;
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }

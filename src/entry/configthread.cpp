@@ -18,11 +18,15 @@ CConfigThread::SessionFactory& sessionFactory()
     return factory;
 }
 
-void startupMessage(const char* text)
+// Start-up failures are the few messages the library holds itself; a reason
+// known for the failure follows the text.
+void startupMessage(const char* text, const QString& reason = QString())
 {
-    // Start-up failures are the few messages the library holds itself.
-    GetConfigApp().Prompter().MessageBox(nullptr, QString::fromLatin1(text), QStringLiteral("Config"),
-                                         QMessageBox::Ok, QMessageBox::Warning);
+    QString message = QString::fromLatin1(text);
+    if (!reason.isEmpty())
+        message += QStringLiteral("\n\n") + reason;
+    GetConfigApp().Prompter().MessageBox(nullptr, message, QStringLiteral("Config"), QMessageBox::Ok,
+                                         QMessageBox::Warning);
 }
 
 struct BudgetRow
@@ -120,8 +124,12 @@ void CConfigThread::Run()
 bool CConfigThread::OpenDatabases()
 {
     CConfigApp& app = GetConfigApp();
-    const bool config = app.m_ConfigDB.OpenConfigDB(app.m_strBaseDir);
-    const bool users = app.m_UserDB.OpenUserDB(app.m_strBaseDir);
+    // Remote: the copies fetched into the session's own folder.
+    const QString folder = app.FilesDir();
+    if (folder.isEmpty())
+        return false;
+    const bool config = app.m_ConfigDB.OpenConfigDB(folder);
+    const bool users = app.m_UserDB.OpenUserDB(folder);
     if (config && users)
         return true;
     CloseDatabases();
@@ -184,7 +192,7 @@ bool CConfigThread::InitInstance()
     if (!remote->Connect(m_ConnectInfo))
         return true;
     if (!remote->ReqCaptureBdInfo(&app.m_HwInfo)) {
-        startupMessage("Failed to load capture board information.");
+        startupMessage("Failed to load capture board information.", remote->LastError());
         remote->Disconnect();
         return true;
     }

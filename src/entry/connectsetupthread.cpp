@@ -62,10 +62,11 @@ void ShowFromGuiThread(const QString& text)
 
 } // namespace
 
-CConnectSetupThread::CConnectSetupThread()
-    : m_DecodeBuffer(kDecodeBufferSize), m_pPool(std::make_shared<FramePool>())
+CConnectSetupThread::CConnectSetupThread(std::unique_ptr<IVideoDecoder> decoder)
+    : m_pDecoder(decoder ? std::move(decoder) : std::make_unique<CMultiCodec>()),
+      m_DecodeBuffer(kDecodeBufferSize), m_pPool(std::make_shared<FramePool>())
 {
-    if (m_Decoder.InitDecoder(m_nDecoderWidth, m_nDecoderHeight, m_nDecoderCodec) != 0)
+    if (!SetDecoderUp(m_nDecoderWidth, m_nDecoderHeight, m_nDecoderCodec))
         GetConfigApp().Prompter().MessageBox(nullptr, QStringLiteral("failed to init Decoder."), QStringLiteral("Config"),
                                              QMessageBox::Ok, QMessageBox::Warning);
     connect(this, &QThread::finished, this, [this] {
@@ -82,7 +83,7 @@ CConnectSetupThread::~CConnectSetupThread()
     m_Client.Disconnect();
     m_Client.SetOveralyCallback(nullptr, nullptr);
     QMutexLocker lock(&GetConfigApp().m_DecodeLock);
-    m_Decoder.DeleteDecoder();
+    m_pDecoder->DeleteDecoder();
 }
 
 void CConnectSetupThread::SetConfigDlg(CDlgConfigMain* dialog)
@@ -134,7 +135,7 @@ bool CConnectSetupThread::InitInstance()
     if (!connected) {
         QString text = QStringLiteral("Failed to Connect.");
         const CClientLink::Failure why = m_Client.LastFailure();
-        if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused)
+        if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused || why == CClientLink::Throttled)
             text += QStringLiteral("\n\n") + m_Client.LastError();
         ShowFromGuiThread(text);
         return false;
@@ -162,6 +163,18 @@ void CConnectSetupThread::OnFrame(const tagStreamFrame* frame, void* context)
     static_cast<CConnectSetupThread*>(context)->Decode(*frame);
 }
 
+bool CConnectSetupThread::SetDecoderUp(int width, int height, int codec)
+{
+    m_pDecoder->DeleteDecoder();
+    m_bDecoderReady = m_pDecoder->InitDecoder(width, height, codec) == 0;
+    if (m_bDecoderReady) {
+        m_nDecoderWidth = width;
+        m_nDecoderHeight = height;
+        m_nDecoderCodec = codec;
+    }
+    return m_bDecoderReady;
+}
+
 void CConnectSetupThread::Decode(const tagStreamFrame& frame)
 {
     if (m_bEnded)
@@ -171,17 +184,15 @@ void CConnectSetupThread::Decode(const tagStreamFrame& frame)
     QMutex& decodeLock = GetConfigApp().m_DecodeLock;
     const int width = int(std::min<uint32_t>(frame.width, 8192));
     const int height = int(std::min<uint32_t>(frame.height, 8192));
-    if (width != m_nDecoderWidth || height != m_nDecoderHeight || int(frame.codec) != m_nDecoderCodec) {
+    if (!m_bDecoderReady || width != m_nDecoderWidth || height != m_nDecoderHeight
+        || int(frame.codec) != m_nDecoderCodec) {
         // A picture the buffers cannot hold is dropped, not decoded.
         if (int64_t(width) * height * 2 > kDecodeBufferSize)
             return;
         QMutexLocker lock(&decodeLock);
-        m_Decoder.DeleteDecoder();
-        if (m_Decoder.InitDecoder(width, height, int(frame.codec)) == 0) {
-            m_nDecoderWidth = width;
-            m_nDecoderHeight = height;
-            m_nDecoderCodec = int(frame.codec);
-        }
+        // Nothing to decode with; the frame goes, and does not count as the key frame.
+        if (!SetDecoderUp(width, height, int(frame.codec)))
+            return;
     }
     if (!m_bKeyFrame) {
         if (frame.frameType == 1)
@@ -191,7 +202,7 @@ void CConnectSetupThread::Decode(const tagStreamFrame& frame)
     }
     {
         QMutexLocker lock(&decodeLock);
-        if (m_Decoder.Decode(frame.data, m_DecodeBuffer.data(), int(frame.dataSize), m_nDecoderWidth, CMultiCodec::Yuv422Packed) != 0)
+        if (m_pDecoder->Decode(frame.data, m_DecodeBuffer.data(), int(frame.dataSize), m_nDecoderWidth, CMultiCodec::Yuv422Packed) != 0)
             return;
     }
 

@@ -27,7 +27,8 @@ public:
     // Decoded frames on their way to the GUI thread; a frame finding none free is dropped.
     static constexpr int kPoolSlots = 3;
 
-    CConnectSetupThread();
+    // The decoder of live video; null for the real one.
+    explicit CConnectSetupThread(std::unique_ptr<IVideoDecoder> decoder = nullptr);
     ~CConnectSetupThread() override;
 
     // Main dialog to receive decoded frames; null stops them. Frames already
@@ -64,8 +65,14 @@ private:
     static void OnFrame(const tagStreamFrame* frame, void* context);
     void Decode(const tagStreamFrame& frame);
 
-    CMultiCodec m_Decoder;
+    // Sets the decoder up for a size and codec and records them. After a
+    // failure no set-up counts as recorded, so the next frame of any size
+    // sets it up again.
+    bool SetDecoderUp(int width, int height, int codec);
+
+    std::unique_ptr<IVideoDecoder> m_pDecoder;
     std::vector<uint8_t> m_DecodeBuffer;
+    bool m_bDecoderReady = false;  // the size and codec below are the set-up's
     int m_nDecoderWidth = 352;
     int m_nDecoderHeight = 240;
     int m_nDecoderCodec = CMultiCodec::H264;

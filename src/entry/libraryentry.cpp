@@ -7,7 +7,10 @@ __attribute__((constructor)) static void LoadConfigLibrary()
     GetConfigApp().InitInstance();
 }
 
+// The object ends here and nowhere else: the order of the process's exit
+// handlers against this hook depends on how the host loaded the library.
 __attribute__((destructor)) static void UnloadConfigLibrary()
 {
     GetConfigApp().ExitInstance();
+    DestroyConfigApp();
 }

@@ -40,7 +40,10 @@ void CopyBytes(_CONNECTINFO& to, const _CONNECTINFO& from, int offset, int size)
 
 } // namespace
 
-CRemoteSession::CRemoteSession() = default;
+CRemoteSession::CRemoteSession(DecoderFactory decoders)
+    : m_MakeDecoder(std::move(decoders))
+{
+}
 
 CRemoteSession::~CRemoteSession()
 {
@@ -72,7 +75,7 @@ int CRemoteSession::Connect(_CONNECTINFO info)
     // A thread left from before a Disconnect is let go first.
     if (m_pThread)
         m_pThread->Release();
-    auto* thread = new CConnectSetupThread;
+    auto* thread = new CConnectSetupThread(m_MakeDecoder ? m_MakeDecoder() : nullptr);
     m_pThread = thread;
 
     _CONNECTINFO& record = thread->m_ConnectInfo;
@@ -90,6 +93,7 @@ int CRemoteSession::Connect(_CONNECTINFO info)
     }
     std::memset(info.bytes + _CONNECTINFO::kText3, 0, _CONNECTINFO::kTextSize);
     thread->m_Client.SetBaseDir(GetConfigApp().m_strBaseDir);
+    thread->m_Client.SetFileDir(m_Folder.Path());
     thread->m_pSession = this;
 
     const QString address = QString::fromUtf8(reinterpret_cast<const char*>(record.bytes + _CONNECTINFO::kText1),
@@ -131,7 +135,7 @@ int CRemoteSession::ReqCaptureBdInfo(tagHwInfo* info)
 
 int CRemoteSession::ReqConfigFile(const QString& folder, const QString& file)
 {
-    if (!Ready() || !m_pThread->m_Client.ReqConfigFile(folder, file))
+    if (!Ready() || LocalFolder().isEmpty() || !m_pThread->m_Client.ReqConfigFile(folder, file))
         return 0;
     Report(Progress::File, folder + u'/' + file);
     return 1;
@@ -139,7 +143,7 @@ int CRemoteSession::ReqConfigFile(const QString& folder, const QString& file)
 
 int CRemoteSession::SendCommandWithFile(const QString& folder, const QString& file)
 {
-    return Ready() && m_pThread->m_Client.SendCommandWithFile(folder, file) ? 1 : 0;
+    return Ready() && !LocalFolder().isEmpty() && m_pThread->m_Client.SendCommandWithFile(folder, file) ? 1 : 0;
 }
 
 int CRemoteSession::SendCommandDelFile(const QString& folder, const QString& file)
@@ -173,4 +177,14 @@ int CRemoteSession::SetConfigDlg(CDlgConfigMain* dialog)
     if (m_pThread)
         m_pThread->SetConfigDlg(dialog);
     return 0;
+}
+
+QString CRemoteSession::LastError() const
+{
+    return m_pThread ? m_pThread->m_Client.LastError() : QString();
+}
+
+QString CRemoteSession::LocalFolder() const
+{
+    return m_Folder.Path();
 }

@@ -3,14 +3,17 @@
 #include "app/recorderlink.h"
 #include "dvrexport.h"
 #include "store/hwinfo.h"
+#include "store/sessionfolder.h"
 
 #include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CConnectSetupThread;
 class CDlgConfigMain;
+class IVideoDecoder;
 
 // The one object through which every page talks to a recorder in remote
 // mode. It starts the connection thread, waits until the thread is
@@ -23,8 +26,11 @@ public:
     // What a host may show while a session starts.
     enum class Progress { Connecting, Connected, BoardInfo, File };
     using ProgressObserver = std::function<void(Progress step, const QString& detail)>;
+    // Makes the live-video decoder of each connection thread.
+    using DecoderFactory = std::function<std::unique_ptr<IVideoDecoder>()>;
 
-    CRemoteSession();
+    // Without a factory the threads use the real decoder.
+    explicit CRemoteSession(DecoderFactory decoders = {});
     // Ends the connection thread (one still connecting included) and lets it go.
     ~CRemoteSession() override;
     CRemoteSession(const CRemoteSession&) = delete;
@@ -39,6 +45,12 @@ public:
     int SendConfigApply(uint32_t mask) override;
     int SetCamMask(int camera) override;
     int SetConfigDlg(CDlgConfigMain* dialog) override;
+    // The session's own folder (see CSessionFolder): the recorder's files
+    // are fetched into it and uploaded from it, never from the base folder.
+    QString LocalFolder() const override;
+
+    // Why the recorder was refused, for the operator; empty when no reason is known.
+    QString LastError() const;
 
     // Called on the configuration thread as the session connects and fetches
     // (detail: the recorder's address, or "folder/file"). Null for none.
@@ -54,6 +66,8 @@ private:
     bool Ready() const;
     static void Report(Progress step, const QString& detail);
 
+    DecoderFactory m_MakeDecoder;
     QPointer<CConnectSetupThread> m_pThread;
     int m_bStarted = 0;
+    CSessionFolder m_Folder;
 };

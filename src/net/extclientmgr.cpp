@@ -45,11 +45,30 @@ void CExtClientMgr::SetBaseDir(const QString& baseDir)
     m_strBaseDir = baseDir;
 }
 
-void CExtClientMgr::SetFailure(CClientLink::Failure failure, const QString& why)
+void CExtClientMgr::SetFileDir(const QString& fileDir)
+{
+    QMutexLocker lock(&m_Lock);
+    m_strFileDir = fileDir;
+}
+
+QString CExtClientMgr::FileDir() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_strFileDir.isEmpty() ? m_strBaseDir : m_strFileDir;
+}
+
+void CExtClientMgr::SetFailure(CClientLink::Failure failure, const QString& why, int retryAfterMs)
 {
     QMutexLocker lock(&m_Lock);
     m_eFailure = failure;
     m_strError = why;
+    m_nRetryAfterMs = retryAfterMs;
+}
+
+int CExtClientMgr::RetryAfterMs() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_nRetryAfterMs;
 }
 
 CClientLink::Failure CExtClientMgr::LastFailure() const
@@ -84,6 +103,7 @@ int CExtClientMgr::Connect(const _CONNECTINFO& record)
         m_nRequestTimeoutMs = info.requestTimeoutMs;
         m_eFailure = CClientLink::NoFailure;
         m_strError.clear();
+        m_nRetryAfterMs = 0;
         const QString pinFile = m_strBaseDir + QLatin1String(CKnownRecorders::kFileName);
         QMetaObject::invokeMethod(link, [link, info, pinFile, pending] { link->Open(info, pinFile, pending); },
                                   Qt::QueuedConnection);
@@ -93,7 +113,7 @@ int CExtClientMgr::Connect(const _CONNECTINFO& record)
     Result result = answered ? pending->Take() : Result{false, CClientLink::Timeout, QStringLiteral("no answer"), {}};
     if (result.ok)
         return 1;
-    SetFailure(result.failure, result.error);
+    SetFailure(result.failure, result.error, result.retryAfterMs);
     QMutexLocker lock(&m_Lock);
     if (m_pLink == link) {
         m_pLink = nullptr;
@@ -182,7 +202,16 @@ int CExtClientMgr::ReqCaptureBdInfo(tagHwInfo* info)
     if (!r.Done())
         return 0;
     static_assert(sizeof(tagHwInfo) == sizeof fields);
-    std::memcpy(info, fields, sizeof fields);
+    tagHwInfo record;
+    std::memcpy(&record, fields, sizeof fields);
+    // A recorder whose record the library cannot serve is not one to set up.
+    const std::string fault = HwInfoFault(record);
+    if (!fault.empty()) {
+        SetFailure(CClientLink::Protocol, QString::fromStdString(fault));
+        Disconnect();
+        return 0;
+    }
+    *info = record;
     return 1;
 }
 
@@ -196,12 +225,8 @@ int CExtClientMgr::ReqConfigFile(const QString& folder, const QString& file)
     QByteArrayView data;
     if (ReplyStatus(result, P::GetFileReply, r) != P::Ok || !r.Bytes(data, P::kMaxFileSize) || !r.Done())
         return 0;
-    QString base;
-    {
-        QMutexLocker lock(&m_Lock);
-        base = m_strBaseDir;
-    }
-    return CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
+    const QString base = FileDir();
+    return !base.isEmpty() && CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
 }
 
 int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& file)
@@ -209,13 +234,9 @@ int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& fil
     const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Put);
     if (!entry)
         return 0;
-    QString base;
-    {
-        QMutexLocker lock(&m_Lock);
-        base = m_strBaseDir;
-    }
+    const QString base = FileDir();
     QByteArray data;
-    if (!IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
+    if (base.isEmpty() || !IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
         return 0;
     const Result result = Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data());
     P::Reader r(result.reply.payload);

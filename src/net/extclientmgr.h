@@ -48,9 +48,12 @@ public:
     CExtClientMgr(const CExtClientMgr&) = delete;
     CExtClientMgr& operator=(const CExtClientMgr&) = delete;
 
-    // Where fetched files go and uploaded ones come from, and where the
-    // recorders' certificates are pinned; ends with '/'.
+    // Where the recorders' certificates are pinned and, unless SetFileDir
+    // names another folder, where fetched files go and uploaded ones come
+    // from; ends with '/'.
     void SetBaseDir(const QString& baseDir);
+    // A folder laid out as a base folder for the fetched and uploaded files; ends with '/'.
+    void SetFileDir(const QString& fileDir);
 
     int Connect(const _CONNECTINFO& info);
     void Disconnect();
@@ -58,6 +61,8 @@ public:
     // Why the last Connect failed, for the operator.
     CClientLink::Failure LastFailure() const;
     QString LastError() const;
+    // After a Throttled failure: how long until the recorder checks a login again.
+    int RetryAfterMs() const;
 
     // Frames arrive on the receiving thread; setting another callback (or
     // none) waits for a call in progress to end.
@@ -73,15 +78,18 @@ public:
 private:
     CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload);
     void OnFrame(const CRemoteProtocol::Message& message);
-    void SetFailure(CClientLink::Failure failure, const QString& why);
+    void SetFailure(CClientLink::Failure failure, const QString& why, int retryAfterMs = 0);
+    QString FileDir() const;
 
     QThread m_Thread;
     CClientLink* m_pLink = nullptr;   // lives on m_Thread
     mutable QMutex m_Lock;            // link pointer, base folder, failure, timeouts
     QString m_strBaseDir;
+    QString m_strFileDir;
     int m_nRequestTimeoutMs = CRemoteConnectInfo::kDefaultRequestTimeoutMs;
     CClientLink::Failure m_eFailure = CClientLink::NoFailure;
     QString m_strError;
+    int m_nRetryAfterMs = 0;
     QMutex m_CallbackLock;            // held while a frame is handed over
     OverlayCallback m_pCallback = nullptr;
     void* m_pContext = nullptr;

@@ -1,21 +1,15 @@
 #include "net/remotefiletable.h"
 
+#include "platform/safefolder.h"
 #include "store/configdatabase.h"
 #include "store/userdatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
-#include <QtEndian>
-
-#include <sqlite3.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -46,13 +40,15 @@ const Row kRows[] = {
 };
 
 // A single name: no separators of either system, no drive, no parent or
-// hidden names, no control characters.
+// hidden names, no control characters. ASCII only: every name of the table
+// is, and a caseless match would let letters such as U+017F (long s) or
+// U+212A (Kelvin sign) pass for the ASCII ones they fold to.
 bool IsPlainName(const QString& name)
 {
     if (name.isEmpty() || name.size() > CRemoteProtocol::kMaxTextField || name.startsWith(u'.') || name.contains(QLatin1String("..")))
         return false;
     for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() >= 0x7f)
             return false;
     }
     return true;
@@ -70,84 +66,6 @@ Status FailWith(QString* why, Status status, const QString& text)
     if (why)
         *why = text;
     return status;
-}
-
-void RemoveJournals(const QString& path)
-{
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
-// Runs a statement whose first row's first column is expected to be `expected`.
-bool PragmaIs(sqlite3* db, const char* sql, const char* expected, QString* got = nullptr)
-{
-    sqlite3_stmt* stmt = nullptr;
-    bool ok = false;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        ok = text && std::strcmp(text, expected) == 0;
-        if (got)
-            *got = QString::fromUtf8(text ? text : "");
-        // Any further row (integrity_check lists every problem) means failure.
-        if (ok && sqlite3_step(stmt) == SQLITE_ROW)
-            ok = false;
-    } else if (got) {
-        *got = QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(stmt);
-    return ok;
-}
-
-sqlite3* OpenRaw(const QString& path, int flags)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 1000);
-    return db;
-}
-
-// A received database: a file of ours, sound, and self-contained. `base` is
-// a folder of the base layout holding the file as config/<name>.
-bool CheckDatabase(Kind kind, const QString& base, const QString& path, QString* why)
-{
-    sqlite3* db = OpenRaw(path, SQLITE_OPEN_READWRITE);
-    if (!db)
-        return Fail(why, QStringLiteral("the file cannot be opened as a database"));
-    // Content from the network: no schema code runs, every cell is checked.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_exec(db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
-    QString got;
-    const bool sound = PragmaIs(db, "PRAGMA integrity_check", "ok", &got);
-    const bool alone = sound && PragmaIs(db, "PRAGMA journal_mode=DELETE", "delete");
-    sqlite3_close_v2(db);
-    if (!sound)
-        return Fail(why, QStringLiteral("the database failed its integrity check: %1").arg(got));
-    if (!alone)
-        return Fail(why, QStringLiteral("the database cannot be made self-contained"));
-
-    // The store's own open checks that it is a database of ours, of a
-    // version we read, with its tables.
-    bool ours;
-    QString error;
-    if (kind == Kind::SettingsDatabase) {
-        CConfigDatabase store;
-        ours = store.OpenConfigDB(base);
-        error = store.LastError();
-    } else {
-        CUserDatabase store;
-        ours = store.OpenUserDB(base);
-        error = store.LastError();
-    }
-    if (!ours)
-        return Fail(why, error);
-    // Closing the last connection folded its log into the file; anything
-    // left would belong to no one.
-    RemoveJournals(path);
-    return true;
 }
 
 bool CheckRecords(QByteArrayView data, qsizetype recordSize, const QRegularExpression& form)
@@ -181,49 +99,43 @@ bool CheckPlainFile(Kind kind, QByteArrayView data, QString* why)
     }
 }
 
-// Makes sure the old file's write-ahead log cannot be applied to the new
-// file: the old database is switched to a rollback journal (which folds its
-// log in and deletes it) before it is replaced. A database another
-// connection holds open cannot switch and is not replaced.
-Status RetireOldDatabase(const QString& target, QString* why)
+Status FromFolder(CSafeFolder::Result result, const CSafeFolder& folder, QString* why)
 {
-    if (!QFileInfo::exists(target)) {
-        RemoveJournals(target);
-        return Status::Ok;
+    static constexpr Status kStatus[] = {Status::Ok, Status::NotFound, Status::Failed, Status::Failed};
+    if (result != CSafeFolder::Ok && why)
+        *why = folder.Error();
+    return kStatus[result];
+}
+
+// Folders in which received databases are checked before they replace the
+// old ones. Older than this, one is left by a process that ended during a
+// check: no check takes that long.
+const QString kIncoming = QStringLiteral(".incoming-");
+constexpr qint64 kStaleIncomingSecs = 600;
+
+// Removes the check folders of folder that are older than minAgeSecs; returns how many are left.
+int RemoveIncomingOf(const QString& folder, qint64 minAgeSecs)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int left = 0;
+    const QFileInfoList found = QDir(folder).entryInfoList({kIncoming + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& info : found) {
+        if (info.lastModified().toUTC().secsTo(now) < minAgeSecs || !QDir(info.filePath()).removeRecursively())
+            ++left;
     }
-    sqlite3* db = OpenRaw(target, SQLITE_OPEN_READWRITE);
-    QString mode;
-    const bool switched = db && PragmaIs(db, "PRAGMA journal_mode=DELETE", "delete", &mode);
-    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
-    sqlite3_close_v2(db);
-    if (switched || (code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT) {
-        RemoveJournals(target);
-        return Status::Ok;
-    }
-    return FailWith(why, Status::Failed, QStringLiteral("the database is in use (%1)").arg(mode));
+    return left;
 }
 
 Status StoreDatabase(const QString& baseDir, const CRemoteFileTable::Entry& entry, QByteArrayView data, QString* why)
 {
-    // An empty file would pass for a new database and wipe every setting.
-    static constexpr char kMagic[] = "SQLite format 3";
-    if (data.size() < 512 || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
-        return FailWith(why, Status::BadContent, QStringLiteral("not a database"));
-    // SQLite reads a cut-off file as a smaller database; the header knows its size.
-    const uint32_t pageSize = qFromBigEndian<uint16_t>(data.data() + 16) == 1 ? 65536 : qFromBigEndian<uint16_t>(data.data() + 16);
-    const uint32_t pages = qFromBigEndian<uint32_t>(data.data() + 28);
-    const bool pagesValid = qFromBigEndian<uint32_t>(data.data() + 24) == qFromBigEndian<uint32_t>(data.data() + 92);
-    if (pageSize < 512 || data.size() % pageSize != 0 || (pagesValid && uint64_t(pages) * pageSize != uint64_t(data.size())))
-        return FailWith(why, Status::BadContent, QStringLiteral("the database is incomplete"));
     const QString folder = baseDir + entry.folder;
-    if (!QDir().mkpath(folder))
-        return FailWith(why, Status::Failed, QStringLiteral("cannot create the folder %1").arg(entry.folder));
-    // Checked in a folder of its own on the same file system, laid out as a
-    // base folder so that the store can open it, then renamed into place.
-    QTemporaryDir incoming(folder + QStringLiteral("/.incoming-XXXXXX"));
-    if (!incoming.isValid() || !QDir(incoming.path()).mkdir(entry.folder))
+    if (RemoveIncomingOf(folder, kStaleIncomingSecs) >= CRemoteFileTable::kMaxIncoming)
+        return FailWith(why, Status::Failed, QStringLiteral("too many received files are being checked in %1").arg(entry.folder));
+    // Checked in a folder of its own on the same file system, then renamed into place.
+    QTemporaryDir incoming(folder + u'/' + kIncoming + QStringLiteral("XXXXXX"));
+    if (!incoming.isValid())
         return FailWith(why, Status::Failed, QStringLiteral("cannot create a temporary folder in %1").arg(entry.folder));
-    const QString staged = incoming.filePath(entry.folder + u'/' + entry.file);
+    const QString staged = incoming.filePath(entry.file);
     {
         QFile file(staged);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
@@ -232,47 +144,20 @@ Status StoreDatabase(const QString& baseDir, const CRemoteFileTable::Entry& entr
             return FailWith(why, Status::Failed, QStringLiteral("cannot write %1: %2").arg(entry.file, file.errorString()));
         }
     }
-    if (!CheckDatabase(entry.kind, incoming.path() + u'/', staged, why))
+    const bool ours = entry.kind == Kind::SettingsDatabase ? CConfigDatabase::CheckReceivedFile(staged, why)
+                                                           : CUserDatabase::CheckReceivedFile(staged, why);
+    if (!ours)
         return Status::BadContent;
-
-    const QString target = CRemoteFileTable::Path(baseDir, entry);
-    if (const Status retired = RetireOldDatabase(target, why); retired != Status::Ok)
-        return retired;
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0)
-        return FailWith(why, Status::Failed, QStringLiteral("cannot replace %1: %2").arg(entry.file, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!CDvrDatabase::AdoptFile(staged, CRemoteFileTable::Path(baseDir, entry), why))
+        return Status::Failed;
     return Status::Ok;
 }
 
 Status SnapshotDatabase(const QString& path, QByteArray& data, QString* why)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
         return FailWith(why, Status::NotFound, QStringLiteral("no such file"));
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return FailWith(why, Status::Failed, QStringLiteral("no temporary folder"));
-    const QString copyPath = scratch.filePath(QStringLiteral("snapshot"));
-    sqlite3* source = OpenRaw(path, SQLITE_OPEN_READWRITE);
-    sqlite3* copy = OpenRaw(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    bool ok = false;
-    if (source && copy) {
-        // The backup reads one consistent state: the committed pages, in the
-        // file or in its log, never a transaction in progress.
-        if (sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main")) {
-            const int rc = sqlite3_backup_step(backup, -1);
-            ok = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
-        }
-        ok = ok && PragmaIs(copy, "PRAGMA journal_mode=DELETE", "delete");
-    }
-    const QString error = QString::fromUtf8(source ? sqlite3_errmsg(source) : "cannot open");
-    sqlite3_close_v2(source);
-    sqlite3_close_v2(copy);
-    if (!ok)
-        return FailWith(why, Status::Failed, QStringLiteral("cannot take a snapshot of the database: %1").arg(error));
-    QFile file(copyPath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > CRemoteProtocol::kMaxFileSize)
-        return FailWith(why, Status::Failed, QStringLiteral("cannot read the snapshot"));
-    data = file.readAll();
-    return Status::Ok;
+    return CDvrDatabase::SnapshotFile(path, CRemoteProtocol::kMaxFileSize, data, why) ? Status::Ok : Status::Failed;
 }
 
 } // namespace
@@ -307,41 +192,35 @@ CRemoteProtocol::StatusCode CRemoteFileTable::Store(const QString& baseDir, cons
 {
     if (data.size() > CRemoteProtocol::kMaxFileSize)
         return FailWith(why, Status::BadContent, QStringLiteral("the file is too large"));
-    if (entry.kind == SettingsDatabase || entry.kind == UserDatabase)
-        return StoreDatabase(baseDir, entry, data, why);
-    if (!CheckPlainFile(entry.kind, data, why))
+    const bool database = entry.kind == SettingsDatabase || entry.kind == UserDatabase;
+    if (!database && !CheckPlainFile(entry.kind, data, why))
         return Status::BadContent;
     if (!QDir().mkpath(baseDir + entry.folder))
         return FailWith(why, Status::Failed, QStringLiteral("cannot create the folder %1").arg(entry.folder));
-    QSaveFile file(Path(baseDir, entry));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data.data(), data.size()) != data.size() || !file.commit())
-        return FailWith(why, Status::Failed, QStringLiteral("cannot write %1: %2").arg(entry.file, file.errorString()));
-    return Status::Ok;
+    CSafeFolder folder(baseDir, entry.folder);
+    if (!folder.IsOpen())
+        return FailWith(why, Status::Failed, folder.Error());
+    if (database)
+        return StoreDatabase(baseDir, entry, data, why);
+    return FromFolder(folder.Write(entry.file, data), folder, why);
 }
 
 CRemoteProtocol::StatusCode CRemoteFileTable::Load(const QString& baseDir, const Entry& entry, QByteArray& data, QString* why)
 {
-    const QString path = Path(baseDir, entry);
+    CSafeFolder folder(baseDir, entry.folder);
+    if (!folder.IsOpen())
+        return FailWith(why, Status::NotFound, folder.Error());
     if (entry.kind == SettingsDatabase || entry.kind == UserDatabase)
-        return SnapshotDatabase(path, data, why);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return FailWith(why, Status::NotFound, QStringLiteral("no such file"));
-    if (file.size() > CRemoteProtocol::kMaxFileSize)
-        return FailWith(why, Status::Failed, QStringLiteral("the file is too large to send"));
-    data = file.readAll();
-    return Status::Ok;
+        return SnapshotDatabase(Path(baseDir, entry), data, why);
+    return FromFolder(folder.Read(entry.file, CRemoteProtocol::kMaxFileSize, data), folder, why);
 }
 
 CRemoteProtocol::StatusCode CRemoteFileTable::Remove(const QString& baseDir, const Entry& entry, QString* why)
 {
-    const QString path = Path(baseDir, entry);
-    if (!QFileInfo(path).isFile())
-        return FailWith(why, Status::NotFound, QStringLiteral("no such file"));
-    QFile file(path);
-    if (!file.remove())
-        return FailWith(why, Status::Failed, file.errorString());
-    return Status::Ok;
+    CSafeFolder folder(baseDir, entry.folder);
+    if (!folder.IsOpen())
+        return FailWith(why, Status::NotFound, folder.Error());
+    return FromFolder(folder.Remove(entry.file), folder, why);
 }
 
 bool CRemoteFileTable::RefreshList(const QString& baseDir, Kind list)
@@ -351,16 +230,22 @@ bool CRemoteFileTable::RefreshList(const QString& baseDir, Kind list)
         return false;
     const QString folder = baseDir + QLatin1String(days ? "Specialday" : "LOG");
     const Kind member = days ? SpecialDay : DayLog;
+    if (!QDir().mkpath(folder))
+        return false;
+    CSafeFolder safe(baseDir, QLatin1String(days ? "Specialday" : "LOG"));
     QByteArray content;
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QStringList names = safe.Files();
     for (const QString& name : names) {
         const auto entry = Resolve(QLatin1String(days ? "Specialday" : "LOG"), name, Get);
         // Only names in their one spelling: another spelling is not the file the list would name.
         if (entry && entry->kind == member && entry->file == name)
             content += name.left(name.lastIndexOf(u'.')).toLatin1();
     }
-    if (!QDir().mkpath(folder))
-        return false;
-    QSaveFile file(folder + u'/' + QLatin1String(days ? "Special.lst" : "Log.lst"));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    return safe.Write(QLatin1String(days ? "Special.lst" : "Log.lst"), content) == CSafeFolder::Ok;
+}
+
+void CRemoteFileTable::RemoveIncoming(const QString& baseDir)
+{
+    // The databases' folder is the only one where received files are checked.
+    RemoveIncomingOf(baseDir + QStringLiteral("config"), 0);
 }

@@ -17,6 +17,17 @@
 // All numbers are big-endian. Payload fields are 32-bit numbers and
 // length-prefixed byte strings (texts in UTF-8). Every length is checked
 // against the limit of its message type before anything is allocated.
+//
+// When what a client sends takes effect on the recorder:
+//   - the settings database (config.dat) with Apply: the recorder reloads
+//     the setting groups whose bits the mask sets (store/settinggroups.h);
+//   - the week schedule (Schedule.dat), a special-day plan put or deleted,
+//     and the user database (User.dat) on arrival: the recorder has reloaded
+//     them, and for special days rewritten its Special.lst, before it
+//     answers the PutFile or DeleteFile.
+// So an apply that changed only files of the second kind needs no Apply
+// message, and the setup window sends none (it sends Apply only when
+// settings changed); the schedule bit 0x4 of an Apply asks nothing more.
 class CRemoteProtocol
 {
 public:
@@ -27,7 +38,7 @@ public:
 
     enum Type : uint16_t {
         Login = 1,          // client: user id, password, client name
-        LoginReply = 2,     // status
+        LoginReply = 2,     // status; with TryLater, the wait in milliseconds
         BoardInfo = 3,      // client: nothing
         BoardInfoReply = 4, // status, fifteen 32-bit fields
         GetFile = 5,        // client: folder, file
@@ -50,6 +61,7 @@ public:
         BadContent = 5,     // a received file failed its check; the old one is kept
         Failed = 6,         // the recorder could not do it (disk, file in use)
         BadRequest = 7,     // malformed payload or unknown type
+        TryLater = 8,       // the login was not checked: too many wrong ones, or too many at once
     };
 
     // Limits of the fields and messages.

@@ -9,6 +9,7 @@
 #include "platform/gui/prompter.h"
 #include "res/resources.h"
 #include "setupwnd/langkeys.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 
 #include <QApplication>
@@ -238,9 +239,9 @@ void CDlgConfigMain::ShowPage(int index)
         if (CSetupPage* leaving = Page(m_nCurrentPage))
             leaving->LeavePage();
     }
-    if (page && page->HasPreview()) {
-        page->PlacePreview();
-        page->SelectCamera(app.m_nCurCamera);
+    if (CLivePreview* preview = page ? page->Preview() : nullptr) {
+        preview->Place();
+        preview->SelectCamera(app.m_nCurCamera);
     }
     ui->infoBar->SetTitle(GetLangText(info->captionKey));
     ui->infoBar->SetIcon(info->iconId);
@@ -274,8 +275,19 @@ void CDlgConfigMain::OnApply()
 
     StorePages(true);
 
-    if (CSetupPage* schedule = Page(PageSchedule); schedule && schedule->CountPendingChanges() > 0) {
-        schedule->SavePendingFiles();
+    // A page whose files could not be saved has applied nothing: no bit, no
+    // word to the host or the recorder, and its changes stay pending.
+    QStringList failures;
+    auto savePage = [&failures](CSetupPage* page) {
+        if (!page || page->CountPendingChanges() <= 0)
+            return false;
+        QString why;
+        if (page->SavePendingFiles(&why))
+            return true;
+        failures << why;
+        return false;
+    };
+    if (savePage(Page(PageSchedule))) {
         mask |= 0x4;
         changed = true;
         if (local)
@@ -283,9 +295,8 @@ void CDlgConfigMain::OnApply()
         else if (app.m_pSession)
             app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("Schedule.dat"));
     }
-    if (CSetupPage* special = Page(PageSpecialDay); special && special->CountPendingChanges() > 0) {
-        // In remote mode the page uploads its own files.
-        special->SavePendingFiles();
+    // In remote mode the special-day page uploads its own files.
+    if (savePage(Page(PageSpecialDay))) {
         mask |= 0x4;
         changed = true;
         if (local)
@@ -329,7 +340,10 @@ void CDlgConfigMain::OnApply()
     if (local)
         app.m_Reg.WriteInt(QStringLiteral("SITEINFO"), QStringLiteral("DATAHDDMASK"),
                            static_cast<uint32_t>(app.m_nDataHddMask));
-    if (changed)
+    if (!failures.isEmpty())
+        app.Prompter().MessageBox(this, GetLangText("S010003") + QStringLiteral("\n\n") + failures.join(u'\n'),
+                                  GetLangText("A010019"), QMessageBox::Ok, QMessageBox::Warning);
+    else if (changed)
         showBox(this, "S010002", QMessageBox::Ok, QMessageBox::Information);
 }
 
@@ -368,8 +382,8 @@ void CDlgConfigMain::OnClose()
     }
 
     for (CSetupPage* page : m_Pages)
-        if (page && page->HasPreview())
-            page->ShowPreview(false);
+        if (CLivePreview* preview = page ? page->Preview() : nullptr)
+            preview->Show(false);
 
     if (app.m_pDvrWnd) {
         sendHost(this, WM_HOST_COMMAND, 5, 0);
@@ -404,10 +418,15 @@ bool CDlgConfigMain::event(QEvent* event)
     return true;
 }
 
+bool CDlgConfigMain::IsRoutable(const tagFrameInfo& frame)
+{
+    return frame.pixels && frame.width > 0 && frame.height > 0 && frame.width <= kMaxFrameWidth
+           && frame.height <= kMaxFrameHeight;
+}
+
 void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels || frame.width == 0 || frame.height == 0 || frame.width > kMaxFrameWidth
-        || frame.height > kMaxFrameHeight)
+    if (!IsRoutable(frame))
         return;
     const int camera = static_cast<int>(frame.camera);
     const int width = static_cast<int>(frame.width);
@@ -415,22 +434,24 @@ void CDlgConfigMain::RouteFrame(const tagFrameInfo& frame)
     // Camera, recording-frame and motion pages, in that order of precedence.
     for (int index : {PageCamera, PageFrame, PageMotion}) {
         CSetupPage* page = Page(index);
-        if (!page || !page->isVisible() || !page->HasPreview() || page->SelectedCamera() != camera)
+        CLivePreview* preview = page ? page->Preview() : nullptr;
+        if (!preview || !page->isVisible() || preview->Camera() != camera)
             continue;
         if (page->TakesMotionFrames())
             page->AnalyseFrame(frame.pixels, width, height, 2);
         ConvertYUV422ToRGB24(frame.pixels, m_Picture.data(), width, height);
-        page->PutPreviewFrame(m_Picture.data(), camera, width, height);
+        preview->PutPreviewFrame(m_Picture.data(), camera, width, height);
         return;
     }
 }
 
 void CDlgConfigMain::RouteMotionFrame(const tagFrameInfo& frame)
 {
-    if (!frame.pixels)
+    if (!IsRoutable(frame))
         return;
     CSetupPage* page = Page(PageMotion);
-    if (page && page->isVisible() && page->TakesMotionFrames() && page->SelectedCamera() == static_cast<int>(frame.camera))
+    const CLivePreview* preview = page ? page->Preview() : nullptr;
+    if (preview && page->isVisible() && page->TakesMotionFrames() && preview->Camera() == static_cast<int>(frame.camera))
         page->AnalyseFrame(frame.pixels, static_cast<int>(frame.width), static_cast<int>(frame.height),
                            static_cast<int>(GetConfigApp().m_HwInfo.motionParam));
 }
@@ -462,14 +483,6 @@ void CDlgConfigMain::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_bInitialized)
         MovePagesToArea();
-}
-
-void CDlgConfigMain::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    // The host draws live video at a screen position; it moves with us.
-    if (CSetupPage* page = Page(m_nCurrentPage); m_bInitialized && page && page->HasPreview())
-        page->PlacePreview();
 }
 
 void CDlgConfigMain::closeEvent(QCloseEvent* event)

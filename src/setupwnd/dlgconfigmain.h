@@ -50,10 +50,12 @@ public:
     // Live video (GUI thread): the first visible page showing the frame's
     // camera takes it. Frames larger than the picture buffer are dropped.
     void RouteFrame(const tagFrameInfo& frame);
-    // A frame for motion measurement only.
+    // A frame for motion measurement only; dropped as above.
     void RouteMotionFrame(const tagFrameInfo& frame);
     static constexpr int kMaxFrameWidth = 704;
     static constexpr int kMaxFrameHeight = 576;
+    // Pixels, and a size from 1 x 1 up to the picture buffer's.
+    static bool IsRoutable(const tagFrameInfo& frame);
 
     int CurrentPage() const { return m_nCurrentPage; }
     CSetupPage* Page(int index) const;
@@ -63,7 +65,6 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;

@@ -28,7 +28,7 @@ SettingAdapter CheckMask(std::initializer_list<std::pair<QCheckBox*, int>> boxes
         [bits, text](const QString& stored) {
             int mask = 0;
             if (text == MaskText::Decimal) {
-                mask = LeadingNumber(stored);
+                mask = SignedLeadingNumber(stored);
             } else {
                 bool ok = false;
                 mask = stored.toInt(&ok, 16);

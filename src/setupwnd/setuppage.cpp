@@ -30,13 +30,8 @@ void CSetupPage::OnInitDialog() {}
 void CSetupPage::StoreSettings(bool) {}
 bool CSetupPage::HasNewSoundFile() const { return false; }
 int CSetupPage::CountPendingChanges() const { return 0; }
-void CSetupPage::SavePendingFiles() {}
-bool CSetupPage::HasPreview() const { return false; }
-void CSetupPage::PlacePreview() {}
-void CSetupPage::ShowPreview(bool) {}
-void CSetupPage::SelectCamera(int) {}
-int CSetupPage::SelectedCamera() const { return -1; }
-void CSetupPage::PutPreviewFrame(const uint8_t*, int, int, int) {}
+bool CSetupPage::SavePendingFiles(QString*) { return true; }
+CLivePreview* CSetupPage::Preview() const { return nullptr; }
 bool CSetupPage::TakesMotionFrames() const { return false; }
 void CSetupPage::AnalyseFrame(const uint8_t*, int, int, int) {}
 void CSetupPage::LeavePage() {}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CDlgConfigMain;
+class CLivePreview;
 
 // What every page offers the main dialog. A page is created the first time its
 // task is chosen and lives until the dialog ends; it overrides only the steps
@@ -27,20 +28,15 @@ public:
     virtual void StoreSettings(bool withFiles);
     // A sound file was chosen that only an apply would copy into place.
     virtual bool HasNewSoundFile() const;
-    // Pages that own files (schedule, special days): edits not yet saved, and saving them.
+    // Pages that own files (schedule, special days): edits not yet saved, and
+    // saving them. A save that fails keeps its edits pending and says why,
+    // naming the file.
     virtual int CountPendingChanges() const;
-    virtual void SavePendingFiles();
+    virtual bool SavePendingFiles(QString* why);
 
-    // Pages with live video.
-    virtual bool HasPreview() const;
-    virtual void PlacePreview();
-    virtual void ShowPreview(bool show);
-    virtual void SelectCamera(int camera);
-    virtual int SelectedCamera() const;
-    // Live video: a converted frame (bottom-up, 3 bytes a pixel, blue first)
-    // of the page's camera.
-    virtual void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height);
-    // Motion measurement on a raw 4:2:2 frame of the page's camera.
+    // The live picture of pages that show one.
+    virtual CLivePreview* Preview() const;
+    // Motion measurement on a raw 4:2:2 frame of the preview's camera.
     virtual bool TakesMotionFrames() const;
     virtual void AnalyseFrame(const uint8_t* yuv422, int width, int height, int param);
     // The page is about to be hidden for another one.

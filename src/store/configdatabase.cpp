@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* const kTables[] = {"current", "staged"};
-
 const CDvrDatabase::Schema kSchema{
     CConfigDatabase::kApplicationId,
     1,
@@ -15,7 +13,6 @@ const CDvrDatabase::Schema kSchema{
     " PRIMARY KEY(code, idx)) WITHOUT ROWID;"
     "CREATE TABLE staged(code TEXT NOT NULL, idx INTEGER NOT NULL, value TEXT NOT NULL,"
     " PRIMARY KEY(code, idx)) WITHOUT ROWID",
-    kTables,
 };
 
 } // namespace
@@ -34,6 +31,11 @@ bool CConfigDatabase::OpenConfigDB(const QString& baseDir)
     // edits of this one. Checked first, so that a reader opening the file
     // while the dialog holds its transaction needs no write lock.
     return CheckChanged() == 0 || ResetModData();
+}
+
+bool CConfigDatabase::CheckReceivedFile(const QString& path, QString* why)
+{
+    return CheckReceived(path, kSchema, why);
 }
 
 void CConfigDatabase::CloseConfigDB()

@@ -9,8 +9,14 @@ class CConfigDatabase : public CDvrDatabase
 public:
     // Marks the file as one of ours (PRAGMA application_id).
     static constexpr uint32_t kApplicationId = 0x44565243; // "DVRC"
+    // Most characters of a value the recorder takes: it reads each value into
+    // a buffer of 100 characters, the terminating zero included.
+    static constexpr int kValueLimit = 99;
     bool OpenConfigDB(const QString& baseDir);
     void CloseConfigDB();
+    // The one check a settings file received from elsewhere passes before it
+    // is used (see CheckReceived).
+    static bool CheckReceivedFile(const QString& path, QString* why = nullptr);
 
     // The staged value if any, else the current one; false when neither exists.
     bool GetModData(const QString& code, int index, QString& out);

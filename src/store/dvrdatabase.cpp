@@ -2,20 +2,38 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+// Files moved whole wait less: the other side of the network is waiting too.
+constexpr int kFileBusyTimeoutMs = 1000;
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+struct CloseDatabase
+{
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct FinalizeStatement
+{
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 // Creates an empty file readable by its owner only. SQLite gives the -wal and
 // -shm files it creates later the mode of the database file.
@@ -36,6 +54,133 @@ void RestrictToOwner(const QByteArray& path)
         if (::stat(file.constData(), &st) == 0 && (st.st_mode & 0777) != kOwnerOnly)
             ::chmod(file.constData(), kOwnerOnly);
     }
+}
+
+bool FailWith(QString* why, const QString& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+QString ErrorOf(sqlite3* db)
+{
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// What the first 100 bytes of a file say about it.
+enum class Header { NotDatabase, Foreign, Newer, Ours };
+
+Header Classify(QByteArrayView header, const CDvrDatabase::Schema& schema)
+{
+    static constexpr char kMagic[] = "SQLite format 3";
+    if (header.size() < 100 || std::memcmp(header.data(), kMagic, sizeof kMagic) != 0)
+        return Header::NotDatabase;
+    if (qFromBigEndian<uint32_t>(header.data() + 68) != schema.applicationId)
+        return Header::Foreign;
+    if (qFromBigEndian<uint32_t>(header.data() + 60) > uint32_t(schema.version))
+        return Header::Newer;
+    return Header::Ours;
+}
+
+Statement Prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    return Statement(stmt);
+}
+
+// A connection to a file that is not the store's own open database. Nothing
+// the file's schema names runs with the rights of application code.
+Connection OpenFile(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE, nullptr);
+    Connection connection(db);
+    if (rc != SQLITE_OK)
+        return {};
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_busy_timeout(db, kFileBusyTimeoutMs);
+    return connection;
+}
+
+// Runs a statement whose only row's first column is expected to be `expected`.
+bool PragmaIs(sqlite3* db, const char* sql, const char* expected, QString* got = nullptr)
+{
+    const Statement stmt = Prepare(db, sql);
+    bool ok = false;
+    if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        ok = text && std::strcmp(text, expected) == 0;
+        if (got)
+            *got = QString::fromUtf8(text ? text : "");
+        // Any further row (integrity_check lists every problem) means failure.
+        if (ok && sqlite3_step(stmt.get()) == SQLITE_ROW)
+            ok = false;
+    } else if (got) {
+        *got = ErrorOf(db);
+    }
+    return ok;
+}
+
+// One row of sqlite_schema: a table, index, view or trigger and its definition.
+struct SchemaEntry
+{
+    QByteArray type;
+    QByteArray name;
+    QByteArray table;
+    QByteArray sql;
+    bool hasSql;
+    bool operator==(const SchemaEntry&) const = default;
+};
+
+QByteArray Column(sqlite3_stmt* stmt, int column)
+{
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)), sqlite3_column_bytes(stmt, column));
+}
+
+// Every entry of a database's schema, in a fixed order; nullopt when it cannot be read.
+std::optional<std::vector<SchemaEntry>> ReadSchema(sqlite3* db)
+{
+    const Statement stmt = Prepare(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name");
+    if (!stmt)
+        return std::nullopt;
+    std::vector<SchemaEntry> entries;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        entries.push_back({Column(stmt.get(), 0), Column(stmt.get(), 1), Column(stmt.get(), 2), Column(stmt.get(), 3),
+                           sqlite3_column_type(stmt.get(), 3) != SQLITE_NULL});
+    }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return entries;
+}
+
+enum class SchemaMatch { Ours, Other, Unreadable };
+
+// Compared with the schema the store makes for a new file, in a database of
+// its own in memory: tables, their columns and constraints, and the indexes
+// they imply, with no trigger, view or further index beside them.
+SchemaMatch MatchSchema(sqlite3* db, const CDvrDatabase::Schema& schema)
+{
+    const auto actual = ReadSchema(db);
+    if (!actual)
+        return SchemaMatch::Unreadable;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const Connection model(raw);
+    if (!model || sqlite3_exec(model.get(), schema.createSql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return SchemaMatch::Unreadable;
+    const auto expected = ReadSchema(model.get());
+    if (!expected)
+        return SchemaMatch::Unreadable;
+    return *actual == *expected ? SchemaMatch::Ours : SchemaMatch::Other;
+}
+
+void RemoveJournals(const QString& path)
+{
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 } // namespace
@@ -76,16 +221,16 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
         // Left by a crash between creating the file and writing its first page.
         fresh = true;
     } else {
-        const QByteArray header = file.read(100);
-        static constexpr char kMagic[] = "SQLite format 3";
-        if (header.size() < 100 || std::memcmp(header.constData(), kMagic, sizeof kMagic) != 0)
+        switch (Classify(file.read(100), schema)) {
+        case Header::NotDatabase:
             return Fail(QStringLiteral("%1 is not a database; it was left unchanged.").arg(name));
-        const uint32_t version = qFromBigEndian<uint32_t>(header.constData() + 60);
-        const uint32_t appId = qFromBigEndian<uint32_t>(header.constData() + 68);
-        if (appId != schema.applicationId)
+        case Header::Foreign:
             return Fail(QStringLiteral("%1 is not a database of this program; it was left unchanged.").arg(name));
-        if (version > uint32_t(schema.version))
+        case Header::Newer:
             return Fail(QStringLiteral("%1 was written by a newer version of this program; it was left unchanged.").arg(name));
+        case Header::Ours:
+            break;
+        }
     }
     file.close();
 
@@ -95,6 +240,7 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
         return Fail(QStringLiteral("Cannot open %1: %2").arg(name, why));
     }
     sqlite3_busy_timeout(m_pDb, kBusyTimeoutMs);
+    sqlite3_db_config(m_pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
     if (fresh) {
         // One transaction in the rollback journal: a crash leaves an empty file
@@ -103,30 +249,36 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
             + QByteArrayLiteral(";PRAGMA user_version=") + QByteArray::number(schema.version) + ';' + schema.createSql
             + QByteArrayLiteral(";COMMIT;");
         if (!Exec(init.constData()))
-            return Fail(QStringLiteral("Cannot initialise %1: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(m_pDb))));
+            return Fail(QStringLiteral("Cannot initialise %1: %2").arg(name, ErrorOf(m_pDb)));
     } else {
-        CQuery q(*this, "SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1");
-        for (const char* table : schema.tables) {
-            if (!q.Bind(1, QString::fromLatin1(table)).Next() || q.Int(0) != 1)
-                return Fail(QStringLiteral("%1 is damaged or not a database of this program; it was left unchanged.").arg(name));
-            q.Run();
+        switch (MatchSchema(m_pDb, schema)) {
+        case SchemaMatch::Unreadable:
+            return Fail(QStringLiteral("Cannot read %1: %2").arg(name, ErrorOf(m_pDb)));
+        case SchemaMatch::Other:
+            return Fail(QStringLiteral("%1 is damaged or not a database of this program; it was left unchanged.").arg(name));
+        case SchemaMatch::Ours:
+            break;
         }
     }
 
     RestrictToOwner(path);
     CQuery mode(*this, "PRAGMA journal_mode=WAL");
     if (!mode.Next() || mode.Text(0) != QLatin1String("wal"))
-        return Fail(QStringLiteral("Cannot open %1 for writing: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(m_pDb))));
+        return Fail(QStringLiteral("Cannot open %1 for writing: %2").arg(name, ErrorOf(m_pDb)));
     mode.Run();
     // Commits need no sync of their own: CommitTran checkpoints, and the
     // checkpoint syncs the log and then the file.
     if (!Exec("PRAGMA synchronous=NORMAL"))
-        return Fail(QStringLiteral("Cannot open %1: %2").arg(name, QString::fromUtf8(sqlite3_errmsg(m_pDb))));
+        return Fail(QStringLiteral("Cannot open %1: %2").arg(name, ErrorOf(m_pDb)));
     return true;
 }
 
 void CDvrDatabase::Close()
 {
+    // A query still alive loses its statement before the statement goes.
+    for (CQuery* query : m_LiveQueries)
+        query->m_pStmt = nullptr;
+    m_LiveQueries.clear();
     if (!m_pDb)
         return;
     for (auto& [sql, stmt] : m_Statements)
@@ -138,6 +290,103 @@ void CDvrDatabase::Close()
         sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_pDb);
     m_pDb = nullptr;
+}
+
+bool CDvrDatabase::CheckReceived(const QString& path, const Schema& schema, QString* why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return FailWith(why, QStringLiteral("cannot read the file: %1").arg(file.errorString()));
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    file.close();
+    switch (Classify(header, schema)) {
+    case Header::NotDatabase:
+        return FailWith(why, QStringLiteral("not a database"));
+    case Header::Foreign:
+        return FailWith(why, QStringLiteral("not a database of this program"));
+    case Header::Newer:
+        return FailWith(why, QStringLiteral("a database of a newer version of this program"));
+    case Header::Ours:
+        break;
+    }
+    // SQLite reads a cut-off file as a smaller database; the header knows its size.
+    const uint16_t pageField = qFromBigEndian<uint16_t>(header.constData() + 16);
+    const qint64 pageSize = pageField == 1 ? 65536 : pageField;
+    const uint32_t pages = qFromBigEndian<uint32_t>(header.constData() + 28);
+    const bool pagesValid = qFromBigEndian<uint32_t>(header.constData() + 24) == qFromBigEndian<uint32_t>(header.constData() + 92);
+    if (pageSize < 512 || size % pageSize != 0 || (pagesValid && qint64(pages) * pageSize != size))
+        return FailWith(why, QStringLiteral("the database is incomplete"));
+
+    const Connection db = OpenFile(path, SQLITE_OPEN_READWRITE);
+    if (!db)
+        return FailWith(why, QStringLiteral("the file cannot be opened as a database"));
+    // Content from the network: every cell is checked, and no statement can
+    // change the schema behind the check.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_exec(db.get(), "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
+    // The schema first: the integrity check evaluates what the schema defines.
+    switch (MatchSchema(db.get(), schema)) {
+    case SchemaMatch::Unreadable:
+        return FailWith(why, QStringLiteral("the database cannot be read: %1").arg(ErrorOf(db.get())));
+    case SchemaMatch::Other:
+        return FailWith(why, QStringLiteral("the database's tables are not this program's"));
+    case SchemaMatch::Ours:
+        break;
+    }
+    QString got;
+    if (!PragmaIs(db.get(), "PRAGMA integrity_check", "ok", &got))
+        return FailWith(why, QStringLiteral("the database failed its integrity check: %1").arg(got));
+    if (!PragmaIs(db.get(), "PRAGMA journal_mode=DELETE", "delete"))
+        return FailWith(why, QStringLiteral("the database cannot be made self-contained"));
+    return true;
+}
+
+bool CDvrDatabase::SnapshotFile(const QString& path, qint64 maxSize, QByteArray& data, QString* why)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return FailWith(why, QStringLiteral("no temporary folder"));
+    const QString copyPath = scratch.filePath(QStringLiteral("snapshot"));
+    {
+        const Connection source = OpenFile(path, SQLITE_OPEN_READWRITE);
+        const Connection copy = OpenFile(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!source || !copy)
+            return FailWith(why, QStringLiteral("cannot open the database"));
+        // The backup reads one consistent state: the committed pages, in the
+        // file or in its log, never a transaction in progress.
+        bool ok = false;
+        if (sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main")) {
+            const int rc = sqlite3_backup_step(backup, -1);
+            ok = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
+        }
+        if (!ok || !PragmaIs(copy.get(), "PRAGMA journal_mode=DELETE", "delete"))
+            return FailWith(why, QStringLiteral("cannot take a snapshot of the database: %1").arg(ErrorOf(source.get())));
+    }
+    QFile file(copyPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize)
+        return FailWith(why, QStringLiteral("cannot read the snapshot"));
+    data = file.readAll();
+    return true;
+}
+
+bool CDvrDatabase::AdoptFile(const QString& staged, const QString& target, QString* why)
+{
+    if (QFileInfo::exists(target)) {
+        // Switching the old database to a rollback journal folds its log in
+        // and deletes it; a connection holding the database open prevents that.
+        const Connection db = OpenFile(target, SQLITE_OPEN_READWRITE);
+        QString mode;
+        const bool switched = db && PragmaIs(db.get(), "PRAGMA journal_mode=DELETE", "delete", &mode);
+        const int code = db ? sqlite3_extended_errcode(db.get()) & 0xff : SQLITE_CANTOPEN;
+        // A damaged old file has no log worth keeping.
+        if (!switched && code != SQLITE_NOTADB && code != SQLITE_CORRUPT)
+            return FailWith(why, QStringLiteral("the database is in use (%1)").arg(mode));
+    }
+    RemoveJournals(target);
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0)
+        return FailWith(why, QStringLiteral("cannot replace %1: %2").arg(QFileInfo(target).fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+    return true;
 }
 
 bool CDvrDatabase::InTransaction() const
@@ -198,16 +447,19 @@ sqlite3_stmt* CDvrDatabase::Prepared(const char* sql)
 }
 
 CDvrDatabase::CQuery::CQuery(CDvrDatabase& db, const char* sql)
-    : m_pStmt(db.Prepared(sql))
+    : m_Db(db), m_pStmt(db.Prepared(sql))
 {
+    if (m_pStmt)
+        m_Db.m_LiveQueries.push_back(this);
 }
 
 CDvrDatabase::CQuery::~CQuery()
 {
-    if (m_pStmt) {
-        sqlite3_reset(m_pStmt);
-        sqlite3_clear_bindings(m_pStmt);
-    }
+    if (!m_pStmt)
+        return;
+    sqlite3_reset(m_pStmt);
+    sqlite3_clear_bindings(m_pStmt);
+    std::erase(m_Db.m_LiveQueries, this);
 }
 
 CDvrDatabase::CQuery& CDvrDatabase::CQuery::Bind(int pos, const QString& text)
@@ -246,16 +498,18 @@ bool CDvrDatabase::CQuery::Run()
 
 QString CDvrDatabase::CQuery::Text(int column) const
 {
+    if (!m_pStmt)
+        return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_pStmt, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(m_pStmt, column));
 }
 
 bool CDvrDatabase::CQuery::IsNull(int column) const
 {
-    return sqlite3_column_type(m_pStmt, column) == SQLITE_NULL;
+    return !m_pStmt || sqlite3_column_type(m_pStmt, column) == SQLITE_NULL;
 }
 
 int CDvrDatabase::CQuery::Int(int column) const
 {
-    return sqlite3_column_int(m_pStmt, column);
+    return m_pStmt ? sqlite3_column_int(m_pStmt, column) : 0;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,21 +32,41 @@ public:
     bool InTransaction() const;
 
     // What makes a file one of ours: its application id, the format version
-    // we write, and the schema a new file gets.
+    // we write, and the schema a new file gets. A file is ours only when its
+    // schema is exactly the one createSql makes: nothing missing, nothing added.
     struct Schema
     {
         uint32_t applicationId;
         int version;
-        const char* createSql;               // run once on a new file
-        std::span<const char* const> tables; // must all exist in an existing file
+        const char* createSql;
     };
+
+    // Remote mode moves whole database files between recorder and client.
+    // These work on files no store has open.
+
+    // The committed state of the database at path as one self-contained file
+    // (no write-ahead log needed to read it), never a transaction in progress.
+    // False when no copy could be taken or it would be larger than maxSize.
+    static bool SnapshotFile(const QString& path, qint64 maxSize, QByteArray& data, QString* why = nullptr);
+    // Makes the checked file at staged the database at target, on the same file
+    // system. The old database's log is folded into it first, so that it can
+    // never be applied to the new file; a database that another connection
+    // holds open is not replaced.
+    static bool AdoptFile(const QString& staged, const QString& target, QString* why = nullptr);
 
 protected:
     bool Open(const QString& filePath, const Schema& schema);
     void Close();
 
+    // A file received from elsewhere, before anything of it is used: one of
+    // ours by its header and its exact schema (so no trigger or view can run),
+    // complete, sound, and made self-contained. Nothing in it runs while it is
+    // checked.
+    static bool CheckReceived(const QString& path, const Schema& schema, QString* why);
+
     // A prepared statement of this connection, reset and unbound when the
-    // query ends. Statements are prepared once and kept until Close.
+    // query ends. Statements are prepared once and kept until Close; a query
+    // still alive then is left without its statement and reads nothing.
     class CQuery
     {
     public:
@@ -66,6 +87,9 @@ protected:
         int Int(int column) const;
 
     private:
+        friend class CDvrDatabase;
+
+        CDvrDatabase& m_Db;
         sqlite3_stmt* m_pStmt = nullptr;
         bool m_bFailed = false;
     };
@@ -83,4 +107,5 @@ private:
     sqlite3_stmt* Prepared(const char* sql);
 
     std::unordered_map<std::string_view, sqlite3_stmt*> m_Statements;
+    std::vector<CQuery*> m_LiveQueries;
 };

@@ -92,6 +92,23 @@ const SettingRow& RowAt(std::span<const SettingRow> rows, std::size_t position)
     return rows[position];
 }
 
+// Blanks, an optional sign and the leading digits; the magnitude stops
+// growing past what 32 bits hold.
+qint64 ReadLeading(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
+        negative = text.at(i++) == u'-';
+    constexpr qint64 kCeiling = qint64(1) << 32;
+    qint64 value = 0;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
+        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - u'0'), kCeiling);
+    return negative ? -value : value;
+}
+
 } // namespace
 
 std::span<const SettingRow> FamilyRows(SettingFamily family)
@@ -172,14 +189,23 @@ QString ReadSetting(CConfigDatabase& db, const SettingRow& row, int index)
 
 int LeadingNumber(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i)
-        value = std::min<qint64>(value * 10 + (text.at(i).unicode() - u'0'), std::numeric_limits<int>::max());
-    return static_cast<int>(negative ? -value : value);
+    return static_cast<int>(std::clamp<qint64>(ReadLeading(text), 0, std::numeric_limits<int>::max()));
+}
+
+int SignedLeadingNumber(const QString& text)
+{
+    return static_cast<int>(std::clamp<qint64>(ReadLeading(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+quint16 PortNumber(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 5)
+        return 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    const uint port = digits.toUInt();
+    return port <= 0xffff ? quint16(port) : 0;
 }

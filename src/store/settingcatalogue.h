@@ -237,5 +237,18 @@ std::optional<QString> StoredSetting(CConfigDatabase& db, const SettingRow& row,
 QString ReadSetting(CConfigDatabase& db, const SettingRow& row, int index);
 
 // A stored text read as the recorder reads numbers: blanks, an optional sign
-// and the leading decimal digits; 0 when there are none.
+// and the leading decimal digits; 0 when there are none. The numbers stored
+// for counts, rates, sizes, times and list positions are never negative: a
+// negative text reads as 0, so that it can neither lower a sum nor slip
+// under a bound.
 int LeadingNumber(const QString& text);
+
+// A port as the recorder takes it from a stored text ("700012", "700013"):
+// decimal digits only, blanks around them allowed, from 1 to 65535. 0 when
+// the text is no port.
+quint16 PortNumber(const QString& text);
+
+// The same reading with the sign kept, for the settings that may be stored
+// negative: masks written as "%d" of 32 bits (the highest bit makes the text
+// negative) and the date type ("-1" when none was chosen).
+int SignedLeadingNumber(const QString& text);

@@ -7,7 +7,9 @@
 #include "store/settinggroups.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
 
 namespace {
@@ -107,6 +109,31 @@ TEST_F(ConfigAppTest, SkinLoadsOnceWithTheModesImageSet)
     app.m_nConfigType = 0;
     EXPECT_FALSE(app.LoadSkin());                                 // the first set stays
     EXPECT_EQ(app.m_bmpSkin[CConfigApp::SkinNormal].pixelColor(0, 0), QColor(Qt::red));
+}
+
+// A central client loads the library at run time and may leave without
+// unloading it; the process's exit must then end the application object once,
+// after its unload work, and not before.
+TEST_F(ConfigAppTest, AHostThatLoadsTheLibraryAtRunTimeExitsCleanly)
+{
+    // Skins, so that ending the object has images to free.
+    QImage grey(8, 8, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    QDir(BaseDir()).mkpath("GUI");
+    for (const char* name : {"Normal", "Over", "Down", "Mask"})
+        ASSERT_TRUE(grey.save(PathInBase(QStringLiteral("GUI/GUI_%1.bmp").arg(name))));
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(environment);
+    host.start(DVR_DLOPEN_HOST, {DVR_CONFIG_LIBRARY, BaseDir(), PathInBase("registry")});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    const std::string errors = host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(host.exitCode(), 0) << errors;
+    // The setup really ran: it made its settings database.
+    EXPECT_TRUE(QFile::exists(PathInBase("config/config.dat")));
 }
 
 TEST_F(ConfigAppTest, SaveSettingStagesWithTheDefaultItIsGiven)

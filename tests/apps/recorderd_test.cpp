@@ -1,33 +1,49 @@
 #include "basefixture.h"
 #include "fakehost.h"
+#include "hostiledatabases.h"
 #include "scriptedprompter.h"
 
 #include "codec/multicodec.h"
 #include "app/configapp.h"
 #include "entry/configthread.h"
+#include "entry/pagetable.h"
+#include "entry/remotesession.h"
 #include "app/hostmessage.h"
 #include "net/extclientmgr.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
+#include "pages/camera/gridschedulesetup.h"
+#include "pages/camera/setupscheduledlg.h"
+#include "pages/camera/setupspecialdaydlg.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
+#include "store/settinggroups.h"
+#include "store/scheduletable.h"
+#include "store/specialdaystore.h"
+#include "store/userdatabase.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,11 +72,12 @@ public:
     explicit Agent(QString base) : m_strBase(std::move(base)) {}
     ~Agent() { Stop(); }
 
-    bool Start()
+    // listen: the --listen option and its value, or nothing for the agent's own choice.
+    bool Start(const QStringList& listen = {"--listen", "127.0.0.1:0"})
     {
         m_Process.setProgram(AgentPath());
         m_Process.setProcessEnvironment(AgentEnvironment());
-        m_Process.setArguments({"--base", m_strBase, "--listen", "127.0.0.1:0", "--login-delay", "100"});
+        m_Process.setArguments(QStringList{"--base", m_strBase, "--login-delay", "100"} + listen);
         m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_Process.start();
         if (!m_Process.waitForStarted(5000))
@@ -109,6 +126,15 @@ public:
     }
 
     quint16 Port() const { return m_nPort; }
+
+    // After a start that failed: the agent ended by itself with an error,
+    // not by a signal.
+    bool EndedWithAnError()
+    {
+        m_Process.waitForFinished(10000);
+        return m_Process.state() == QProcess::NotRunning && m_Process.exitStatus() == QProcess::NormalExit
+            && m_Process.exitCode() != 0;
+    }
 
 private:
     QString m_strBase;
@@ -202,7 +228,7 @@ protected:
     }
 
     // Stages camera settings at the client and sends them as the main dialog's apply does.
-    void Apply(CExtClientMgr& client, const std::map<const char*, QString>& values)
+    void Apply(CExtClientMgr& client, const std::map<const char*, QString>& values, quint32 mask = SettingGroup::kCamera)
     {
         CConfigDatabase db;
         ASSERT_TRUE(db.OpenConfigDB(ClientBase()));
@@ -213,9 +239,34 @@ protected:
         db.CommitTran();
         db.BeginTran();
         ASSERT_EQ(client.SendCommandWithFile("config", "Config.dat"), 1);
-        ASSERT_EQ(client.SendConfigApply(0x1), 1);
+        ASSERT_EQ(client.SendConfigApply(mask), 1);
     }
     QString ClientBase() const { return BaseDir(); }
+
+    // Stores the remote port setting in the recorder's own settings.
+    void StoreRemotePort(const QString& text)
+    {
+        CConfigDatabase db;
+        ASSERT_TRUE(db.OpenConfigDB(recorder));
+        db.BeginTran();
+        db.SaveModData("700012", 0, text, "");
+        db.AppayAll();
+        db.CommitTran();
+    }
+    static QByteArray Contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void Plant(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(path + suffix);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+    }
 
     QTemporaryDir m_Recorder;
     QString recorder;
@@ -235,7 +286,13 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
         for (const char* password : {"", "administrator", "admin", "1234"}) {
             CExtClientMgr client;
             client.SetBaseDir(ClientBase());
-            EXPECT_EQ(client.Connect(Record(agent.Port(), "administrator", password)), 0) << password;
+            // After each failure the agent checks the next login only after a wait it announces.
+            int connected = client.Connect(Record(agent.Port(), "administrator", password));
+            for (int attempt = 0; !connected && client.LastFailure() == CClientLink::Throttled && attempt < 5; ++attempt) {
+                QTest::qWait(client.RetryAfterMs());
+                connected = client.Connect(Record(agent.Port(), "administrator", password));
+            }
+            EXPECT_EQ(connected, 0) << password;
             EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << password;
         }
         EXPECT_TRUE(agent.Stop());
@@ -261,6 +318,75 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
     QFile list(recorder + "LOG/Log.lst");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
+}
+
+TEST_F(RecorderAgentTest, ChecksOfReceivedFilesCutShortByACrashAreClearedAtStart)
+{
+    for (int i = 0; i < 6; ++i)
+        Plant(recorder + QStringLiteral("config/.incoming-%1/config.dat").arg(i), QByteArray(4096, 'x'));
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    EXPECT_TRUE(QDir(recorder + "config").entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(agent.Stop());
+}
+
+// Settings files that carry this program's id but not exactly its schema
+// reach the agent at its start and by an upload, and a client by a fetch from
+// a rogue recorder. Each is refused before anything in it runs, and the
+// program refusing it carries on.
+TEST_F(RecorderAgentTest, AnAgentStartingOnASettingsFileNotExactlyOursEndsWithAnError)
+{
+    for (const HostileDatabase& hostile : HostileSettingsFiles()) {
+        SCOPED_TRACE(hostile.name);
+        Plant(recorder + "config/config.dat", hostile.data);
+        Agent agent(recorder);
+        EXPECT_FALSE(agent.Start());
+        EXPECT_TRUE(agent.EndedWithAnError());
+        EXPECT_EQ(Contents(recorder + "config/config.dat"), hostile.data);
+    }
+}
+
+TEST_F(RecorderAgentTest, AnUploadedSettingsFileNotExactlyOursIsRefusedAndTheAgentCarriesOn)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    const QByteArray before = Contents(recorder + "config/config.dat");
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    for (const HostileDatabase& hostile : HostileSettingsFiles()) {
+        SCOPED_TRACE(hostile.name);
+        Plant(ClientBase() + "config/config.dat", hostile.data);
+        EXPECT_EQ(client.SendCommandWithFile("config", "config.dat"), 0);
+        EXPECT_EQ(Contents(recorder + "config/config.dat"), before);
+        tagHwInfo board;
+        ASSERT_EQ(client.ReqCaptureBdInfo(&board), 1) << "the agent answers as before";
+    }
+    EXPECT_FALSE(TodaysLog().contains("Received config/config.dat"));
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+TEST_F(RecorderAgentTest, AClientRefusesASettingsFileNotExactlyOursFromARogueRecorder)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(client.ReqConfigFile("config", "config.dat"), 1);
+    const QByteArray fetched = Contents(ClientBase() + "config/config.dat");
+    for (const HostileDatabase& hostile : HostileSettingsFiles()) {
+        SCOPED_TRACE(hostile.name);
+        // The recorder serves whatever lies in its base folder.
+        Plant(recorder + "config/config.dat", hostile.data);
+        EXPECT_EQ(client.ReqConfigFile("config", "config.dat"), 0);
+        EXPECT_EQ(Contents(ClientBase() + "config/config.dat"), fetched);
+    }
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
 }
 
 TEST_F(RecorderAgentTest, AnAppliedTitleAndBrightnessShowInTheLivePictureWithinASecond)
@@ -394,7 +520,7 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
             auto* brightness = page->findChild<QSlider*>("brightnessSlider");
             if (cam2 && title && brightness) {
                 QTest::mouseClick(cam2, Qt::LeftButton);
-                pageShowedCamera2 = page->SelectedCamera() == 1;
+                pageShowedCamera2 = page->Preview()->Camera() == 1;
                 title->clear();
                 QTest::keyClicks(title, "Back door");
                 brightness->setValue(90);
@@ -424,6 +550,201 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
     watcher.SetOveralyCallback(nullptr, nullptr);
     watcher.Disconnect();
     EXPECT_TRUE(agent.Stop());
+}
+
+// A port nobody listens on just now.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool Accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(3000);
+}
+
+TEST_F(RecorderAgentTest, WithoutListenTheAgentFollowsTheRemotePortSetting)
+{
+    const quint16 first = FreePort();
+    quint16 second = FreePort();
+    while (second == first)
+        second = FreePort();
+    StoreRemotePort(QString::number(first));
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start({}));
+    EXPECT_EQ(agent.Port(), first);
+
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    ASSERT_EQ(client.Connect(Record(first, "administrator", "s3cret-Pw")), 1);
+
+    // A port that is no port is refused and the one in use kept.
+    Apply(client, {{"700012", "70a00"}}, SettingGroup::kSystem);
+    const QByteArray refused = "Remote port setting \"70a00\" refused: not a port number from 1 to 65535; keeping port "
+                               + QByteArray::number(first) + "\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TodaysLog().contains(refused); }, 5000)) << TodaysLog().toStdString();
+    EXPECT_TRUE(Accepts(first));
+
+    Apply(client, {{"700012", QString::number(second)}}, SettingGroup::kSystem);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TodaysLog().contains(QStringLiteral("Remote port changed from %1 to %2\n").arg(first).arg(second).toUtf8()); },
+                                5000));
+    EXPECT_TRUE(Accepts(second));
+    EXPECT_FALSE(Accepts(first));
+    CExtClientMgr other;
+    other.SetBaseDir(m_Recorder.path() + "/other/");
+    EXPECT_EQ(other.Connect(Record(second, "administrator", "s3cret-Pw")), 1) << other.LastError().toStdString();
+    other.Disconnect();
+
+    // Only the system group's apply looks at the port.
+    Apply(client, {{"700012", QString::number(first)}}, SettingGroup::kCamera);
+    QTest::qWait(300);
+    EXPECT_TRUE(Accepts(second));
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
+TEST_F(RecorderAgentTest, AStoredPortThatIsNoPortIsRefusedAtStart)
+{
+    StoreRemotePort("99999");
+    // With a port on the command line the setting is not even read.
+    {
+        Agent agent(recorder);
+        ASSERT_TRUE(agent.Start());
+        EXPECT_TRUE(agent.Stop());
+        EXPECT_FALSE(TodaysLog().contains("refused"));
+    }
+    Agent agent(recorder);
+    const bool started = agent.Start({});
+    EXPECT_TRUE(TodaysLog().contains("Remote port setting \"99999\" refused: not a port number from 1 to 65535; keeping port 7000\n"))
+        << TodaysLog().toStdString();
+    // The default port, unless something else has it just now.
+    if (started)
+        EXPECT_EQ(agent.Port(), 7000);
+    else
+        EXPECT_FALSE(QTcpServer().listen(QHostAddress::LocalHost, 7000));
+}
+
+// A remote apply of the week schedule, special days and a user, with no
+// setting changed (so no apply message): each takes effect on the recorder as
+// it arrives, and its log says what it reloaded.
+TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutAnApplyMessage)
+{
+    const QDate today = QDate::currentDate();
+    const QString todayText = today.toString("yyyy-MM-dd");
+    QDir().mkpath(recorder + "Specialday");
+    {
+        QFile old(recorder + "Specialday/2020-12-25.ss");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(CSpecialDayStore::kPlanSize, 'S'));
+    }
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+
+    // What the configuration thread does in remote mode, with stand-in pages.
+    CConfigApp& app = GetConfigApp();
+    app.m_nConfigType = 0;
+    auto* session = new CRemoteSession;
+    app.m_pSession = session;
+    ASSERT_EQ(session->Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(session->ReqCaptureBdInfo(&app.m_HwInfo), 1);
+    for (const auto& [folder, file] : {std::pair{"config", "config.dat"}, {"config", "User.dat"}, {"config", "Schedule.dat"},
+                                       {"Specialday", "Special.lst"}, {"Log", "log.lst"}})
+        ASSERT_EQ(session->ReqConfigFile(folder, file), 1) << file;
+    ASSERT_TRUE(app.m_ConfigDB.OpenConfigDB(app.FilesDir()));
+    ASSERT_TRUE(app.m_UserDB.OpenUserDB(app.FilesDir()));
+    CDlgConfigMain::PageFactories all = DefaultPageFactories();
+    CDlgConfigMain::PageFactories pages;
+    for (int index : {CDlgConfigMain::PageSchedule, CDlgConfigMain::PageSpecialDay})
+        pages[index] = all[index];
+    auto dialog = std::make_unique<CDlgConfigMain>(nullptr, pages);
+    dialog->show();
+    dialog->ShowPage(CDlgConfigMain::PageSchedule);
+    auto* schedule = qobject_cast<CSetupScheduleDlg*>(dialog->Page(CDlgConfigMain::PageSchedule));
+    ASSERT_TRUE(schedule);
+
+    // Camera 1 records continuously all week; today becomes a special day
+    // recording on sensor and motion; the old special day goes; a user is added.
+    QTest::mouseClick(schedule->findChild<QAbstractButton*>("selectAllButton"), Qt::LeftButton);
+    QHeaderView* cameras = schedule->Grid()->verticalHeader();
+    QTest::mouseClick(cameras->viewport(), Qt::LeftButton, {}, QPoint(cameras->width() / 2, cameras->sectionSize(0) / 2));
+    QTest::mouseClick(schedule->findChild<QAbstractButton*>("continuousButton"), Qt::LeftButton);
+
+    dialog->ShowPage(CDlgConfigMain::PageSpecialDay);
+    auto* special = qobject_cast<CSetupSpecialDayDlg*>(dialog->Page(CDlgConfigMain::PageSpecialDay));
+    ASSERT_TRUE(special);
+    auto* days = special->findChild<QListWidget*>("dayList");
+    ASSERT_EQ(days->count(), 1);
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualItemRect(days->item(0)).center());
+    ASSERT_EQ(special->Grid()->LetterAt(0, 0), 'S') << "the recorder's plan was fetched and shown";
+    QTest::mouseClick(special->findChild<QAbstractButton*>("deleteButton"), Qt::LeftButton);
+    QAbstractButton* corner = special->Grid()->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    QTest::mouseClick(corner, Qt::LeftButton);
+    QTest::keyClick(special->Grid(), Qt::Key_A);
+    special->findChild<QDateEdit*>("datePicker")->setDate(today);
+    QTest::mouseClick(special->findChild<QAbstractButton*>("addButton"), Qt::LeftButton);
+    app.m_UserDB.SaveModData("900001", "guard", "guard");
+    dialog->OnApply();
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+    EXPECT_EQ(schedule->CountPendingChanges(), 0);
+    EXPECT_EQ(special->CountPendingChanges(), 0);
+
+    QFile week(recorder + "config/Schedule.dat");
+    ASSERT_TRUE(week.open(QIODevice::ReadOnly));
+    const QByteArray onRecorder = week.readAll();
+    ASSERT_EQ(onRecorder.size(), CScheduleTable::kSize);
+    EXPECT_EQ(onRecorder.mid(CScheduleTable::Offset(today.dayOfWeek() % 7, 0, 0), 48), QByteArray(24, 'C') + QByteArray(24, 'M'));
+    QFile list(recorder + "Specialday/Special.lst");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), todayText.toLatin1());
+    // The grid's 16 cameras; the rows beyond keep the plan last shown.
+    QFile plan(recorder + "Specialday/" + todayText + ".ss");
+    ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plan.readAll(), QByteArray(16 * 24, 'A') + QByteArray(CSpecialDayStore::kPlanSize - 16 * 24, 'S'));
+    EXPECT_FALSE(QFile::exists(recorder + "Specialday/2020-12-25.ss"));
+
+    // The special-day page's end and the session's leave nothing of the recorder's behind.
+    const QString copies = session->LocalFolder();
+    dialog.reset();
+    app.m_ConfigDB.CloseConfigDB();
+    app.m_UserDB.CloseUserDB();
+    EXPECT_EQ(QDir(copies + "Specialday").entryList(QDir::Files), QStringList());
+    session->Disconnect();
+    app.m_pSession = nullptr;
+    delete session;
+    EXPECT_FALSE(QFileInfo::exists(copies));
+    EXPECT_TRUE(agent.Stop());
+
+    if (QDate::currentDate() != today)
+        GTEST_SKIP() << "the day changed during the test";
+    const QString now16 = QString(16, 'M');
+    const QStringList log = QString::fromUtf8(TodaysLog()).split('\n', Qt::SkipEmptyParts);
+    QStringList changes;
+    for (const QString& line : log)
+        if (!line.contains("Remote login"))
+            changes << line.section(',', 2);
+    EXPECT_EQ(changes, (QStringList{
+        "Received config/Schedule.dat from administrator",
+        "Reloaded Schedule.dat; recording now: C" + now16.left(15),
+        "Deleted Specialday/2020-12-25.ss by administrator",
+        "Reloaded special days: 0 in all; today not among them; recording now: C" + now16.left(15),
+        "Received Specialday/" + todayText + ".ss from administrator",
+        "Reloaded special days: 1 in all; today among them; recording now: " + QString(16, 'A'),
+        "Received config/User.dat from administrator",
+        "Reloaded User.dat: 2 users",
+    })) << changes.join('\n').toStdString();
+    QStringList users;
+    {
+        CUserDatabase onRecorderUsers;
+        ASSERT_TRUE(onRecorderUsers.OpenUserDB(recorder));
+        onRecorderUsers.GetUserIDs(users);
+    }
+    EXPECT_TRUE(users.contains("guard"));
 }
 
 } // namespace

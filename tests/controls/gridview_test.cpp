@@ -3,12 +3,18 @@
 #include "controls/gridview.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -670,6 +676,134 @@ TEST(GridViewLayout, SizesInGridNumbering)
     grid.SetFixedRowCount(0);
     EXPECT_TRUE(grid.horizontalHeader()->isHidden());
     EXPECT_EQ(grid.GridModel().rowCount(), 8);
+}
+
+TEST_F(GridViewTest, TheTextEditorTakesOneLineWithinTheLimit)
+{
+    grid->SetTextLimit(2, kEditable, 5);
+    struct Case { const char* what; QString typed; QString pasted; QString shown; };
+    const Case cases[] = {
+        {"typing stops at the limit", "abcdefgh", QString(), "abcde"},
+        {"a pasted line break becomes a blank", QString(), "ab\ncd", "ab cd"},
+        {"a pasted Windows line break as well", QString(), "a\r\nb", "a b"},
+        {"a pasted text is cut at the limit", QString(), "12\n34\n56", "12 34"},
+    };
+    for (const Case& c : cases) {
+        grid->SetItemText(2, kEditable, "");
+        grid->SetCurrentCell(2, kEditable);
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        auto* line = Editor<QLineEdit>();
+        ASSERT_NE(line, nullptr) << c.what;
+        if (!c.typed.isEmpty())
+            QTest::keyClicks(line, c.typed);
+        if (!c.pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            line->paste();
+        }
+        EXPECT_EQ(line->text(), c.shown) << c.what << ": the editor shows what will be kept";
+        QTest::keyClick(line, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(grid->GetItemText(2, kEditable), c.shown) << c.what;
+    }
+}
+
+TEST_F(GridViewTest, CellsAreReachableThroughTheViewsAccessibility)
+{
+    grid->setAccessibleName("Sensors");
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(grid.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Name), "Sensors");
+    QAccessibleTableInterface* table = view->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), kRows - 1);
+    EXPECT_EQ(table->columnCount(), kColumns - 1);
+
+    grid->SetItemText(2, kCheck, "1");
+    const struct { int col; QString name; } cells[] = {
+        {kEditable, "old"}, {kList, "NO"}, {kCheck, "H4"}, {kSlider, "10"}, {kArrow, "5"},
+    };
+    for (const auto& c : cells) {
+        QAccessibleInterface* cell = table->cellAt(1, c.col - 1);
+        ASSERT_NE(cell, nullptr) << c.col;
+        EXPECT_EQ(cell->text(QAccessible::Name), c.name) << c.col;
+    }
+    QAccessibleInterface* box = table->cellAt(1, kCheck - 1);
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_TRUE(box->state().checked);
+    EXPECT_EQ(grid->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST(GridViewLayout, SharedColumnsFillTheWidthBesideTheScrollBar)
+{
+    CGridView grid;
+    grid.resize(400, 200);
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.SetRowCount(3);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.SetColumnShares(70, {33, 0, 67});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    const auto expectShares = [&grid](const char* what) {
+        const int available = grid.viewport()->width() + grid.verticalHeader()->width();
+        const int w = available - 70;
+        EXPECT_EQ(grid.GetColumnWidth(1), w * 33 / 100) << what;
+        EXPECT_EQ(grid.GetColumnWidth(2), 0) << what;
+        EXPECT_TRUE(grid.isColumnHidden(1)) << what;
+        EXPECT_EQ(grid.GetColumnWidth(3), w * 67 / 100) << what;
+        EXPECT_EQ(grid.GetColumnWidth(0) + grid.GetColumnWidth(1) + grid.GetColumnWidth(3), available)
+            << what << ": the heading column takes what the shares leave";
+        EXPECT_LE(grid.horizontalHeader()->length(), grid.viewport()->width()) << what << ": nothing to scroll sideways";
+    };
+    expectShares("few rows");
+    const int wide = grid.GetColumnWidth(3);
+
+    grid.SetRowCount(40);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid.verticalScrollBar()->isVisible());
+    expectShares("with the scroll bar");
+    EXPECT_LT(grid.GetColumnWidth(3), wide);
+
+    grid.resize(600, 200);
+    QCoreApplication::processEvents();
+    expectShares("wider");
+}
+
+TEST(GridViewKeyboard, TabLeavesTheGridPastItsLastCell)
+{
+    QWidget window;
+    auto* before = new QPushButton("before", &window);
+    auto* grid = new CGridView(&window);
+    auto* after = new QPushButton("after", &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->SetRowCount(3);
+    grid->SetColumnCount(3);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedColumnCount(1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    const CGridCellId walk[] = {{1, 2}, {2, 1}, {2, 2}};
+    for (const CGridCellId& cell : walk) {
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_EQ(grid->GetCurrentCell(), cell);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+    }
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "past the last cell";
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before) << "before the first cell";
 }
 
 } // namespace

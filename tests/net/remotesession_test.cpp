@@ -5,18 +5,26 @@
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
-#include "entry/configthread.h"
 #include "app/hostmessage.h"
+#include "app/specialdaylink.h"
+#include "entry/configthread.h"
 #include "entry/remotesession.h"
+#include "codec/multicodec.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
-#include "store/settingcatalogue.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
+#include "store/settingcatalogue.h"
+#include "store/specialdaystore.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +44,44 @@ std::vector<CLiveEncoder::Packet> Stream(int width, int height, int frames, int 
     }
     return packets;
 }
+
+// What a decoder was asked to do, read by the test while the connection thread works.
+struct DecoderCalls
+{
+    std::atomic<int> setUps{0};
+    std::atomic<int> decodes{0};
+    int failingSetUp = 0;  // the set-up (counted from 1) that fails; 0 for none
+};
+
+// Fails the set-up it is told to; its pictures are the frame's first byte throughout.
+class ScriptedDecoder : public IVideoDecoder
+{
+public:
+    explicit ScriptedDecoder(std::shared_ptr<DecoderCalls> calls) : m_pCalls(std::move(calls)) {}
+
+    int InitDecoder(int width, int height, int) override
+    {
+        m_bReady = ++m_pCalls->setUps != m_pCalls->failingSetUp;
+        m_nWidth = width;
+        m_nHeight = height;
+        return m_bReady ? 0 : -1;
+    }
+    void DeleteDecoder() override { m_bReady = false; }
+    int Decode(const uint8_t* data, uint8_t* out, int size, int width, int) override
+    {
+        ++m_pCalls->decodes;
+        if (!m_bReady || size <= 0 || width < m_nWidth)
+            return -1;
+        std::memset(out, data[0], size_t(m_nWidth) * size_t(m_nHeight) * 2);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<DecoderCalls> m_pCalls;
+    bool m_bReady = false;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};
 
 class RemoteSessionTest : public RecorderFixture
 {
@@ -92,7 +138,17 @@ TEST_F(RemoteSessionTest, ConnectsFetchesUploadsAndAppliesThroughItsThread)
         EXPECT_EQ(session.ReqConfigFile(folder, file), 1) << file;
     EXPECT_EQ(progress, (QStringList{"0 127.0.0.1", "1 127.0.0.1", "2 ", "3 config/config.dat", "3 config/User.dat",
                                      "3 config/Schedule.dat", "3 Specialday/Special.lst", "3 Log/log.lst"}));
-    EXPECT_EQ(TitleIn(ClientBase()), "Gate");
+    // The copies live in the session's own folder, below the cache location, not in the base folder.
+    const QString copies = session.LocalFolder();
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_TRUE(copies.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + '/')) << copies.toStdString();
+    EXPECT_FALSE(copies.startsWith(ClientBase()));
+    EXPECT_EQ(QFile::permissions(copies) & 0x0077, 0) << "the copies are for their owner only";
+    EXPECT_EQ(TitleIn(copies), "Gate");
+    for (const char* file : {"config/config.dat", "config/User.dat", "config/Schedule.dat", "Specialday/Special.lst", "LOG/Log.lst"}) {
+        EXPECT_TRUE(QFile::exists(copies + file)) << file;
+        EXPECT_FALSE(QFile::exists(ClientBase() + file)) << file;
+    }
 
     EXPECT_EQ(session.SendCommandWithFile("config", "Schedule.dat"), 1);
     EXPECT_EQ(session.SendConfigApply(0x4), 1);
@@ -107,6 +163,67 @@ TEST_F(RemoteSessionTest, ConnectsFetchesUploadsAndAppliesThroughItsThread)
     EXPECT_EQ(session.SendConfigApply(1), 0);
     EXPECT_LT(timer.elapsed(), 100);
     EXPECT_EQ(Events("applied").size(), 1);
+}
+
+// The central client may run on the recorder's own PC, its base folder the
+// recorder's: a special-day run (list, show, add, delete, apply, close) works
+// on the session's copies only, and list records that are no dates reach no
+// path at all.
+TEST_F(RemoteSessionTest, SpecialDaysWorkOnTheSessionsCopiesAndHostileListRecordsTouchNothingElse)
+{
+    WriteRecorderFile("Specialday/2026-01-01.ss", QByteArray(CSpecialDayStore::kPlanSize, 'S'));
+    WriteRecorderFile("Specialday/2026-02-02.ss", QByteArray(CSpecialDayStore::kPlanSize, 'O'));
+    WriteRecorderFile("Specialday/Special.lst", "2026-13-452026-01-012026-02-02");
+    // The recorder's own plans in the client's base folder.
+    for (const char* name : {"Specialday/2026-01-01.ss", "Specialday/2026-13-45.ss", "Specialday/2026-05-05.tmp", "Specialday/Special.lst"})
+        WriteFile(name, "the recorder's own");
+    // The recorder's files in the base folder (the client pins certificates there too).
+    auto recorderFiles = [this] {
+        QStringList files;
+        for (const char* folder : {"config", "Specialday", "LOG"}) {
+            QDirIterator it(ClientBase() + folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                files << f.fileName() + ' ' + (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+            }
+        }
+        files.sort();
+        return files.join('\n').toStdString();
+    };
+    const std::string baseBefore = recorderFiles();
+
+    StartServer(NoDelay());
+    auto* session = new CRemoteSession;
+    ASSERT_EQ(session->Connect(Record("administrator", "admin-pw")), 1);
+    ASSERT_EQ(session->ReqConfigFile("Specialday", "Special.lst"), 1);
+    const QString sessionFolder = session->LocalFolder();
+    {
+        CSpecialDayLink link(*session);
+        CSpecialDayStore store(CSpecialDayStore::FolderIn(sessionFolder), &link);
+        EXPECT_EQ(store.List(), (QStringList{"2026-01-01", "2026-02-02"}));
+        QByteArray plan;
+        ASSERT_TRUE(store.ReadPlan("2026-01-01", plan));
+        EXPECT_EQ(plan, QByteArray(CSpecialDayStore::kPlanSize, 'S'));
+        ASSERT_TRUE(store.MarkDeleted("2026-01-01"));
+        ASSERT_TRUE(store.Stage("2026-12-25", QByteArray(CSpecialDayStore::kPlanSize, 'A')));
+        QString why;
+        ASSERT_TRUE(store.Save(&why)) << why.toStdString();
+        store.Discard();
+        EXPECT_EQ(QDir(store.Folder()).entryList(QDir::Files), QStringList());
+    }
+    EXPECT_EQ(ReadFile(RecorderBase() + "Specialday/Special.lst"), "2026-02-022026-12-25");
+    EXPECT_EQ(ReadFile(RecorderBase() + "Specialday/2026-12-25.ss"), QByteArray(CSpecialDayStore::kPlanSize, 'A'));
+
+    // A list whose records try to leave the folder is not taken at all.
+    WriteRecorderFile("Specialday/Special.lst", "../../evil2026-02-02");
+    EXPECT_EQ(session->ReqConfigFile("Specialday", "Special.lst"), 0);
+    EXPECT_FALSE(QFile::exists(sessionFolder + "Specialday/Special.lst"));
+
+    session->Disconnect();
+    delete session;
+    EXPECT_FALSE(QFileInfo::exists(sessionFolder)) << "the session's copies go with it";
+    EXPECT_EQ(recorderFiles(), baseBefore);
+    EXPECT_EQ(Events("removed"), QStringList{"removed Specialday/2026-01-01.ss"});
 }
 
 TEST_F(RemoteSessionTest, SetCamMaskAsksForExactlyOneCamera)
@@ -133,12 +250,13 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    // Every frame routed to the page is measured first, so the page counts them.
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
     CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
     dialog.show();
     FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
     ASSERT_TRUE(page);
-    page->selectedCamera = 1;
+    page->Preview()->ShowCamera(1);
 
     // Cameras 1 and 2 wanted from the start, so the recorder sends both without waiting for key frames.
     _CONNECTINFO record = Record("administrator", "admin-pw");
@@ -152,20 +270,20 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     const auto one = Stream(352, 240, 3);
     const auto two = Stream(352, 240, 3);
     const auto big = Stream(704, 480, 1);
-    auto shown = [&] { QTest::qWait(150); return page->frames.size(); };
+    auto shown = [&] { QTest::qWait(150); return page->measured.size(); };
 
     // Camera 2's key frame reaches the client (camera 2 is wanted) but not the page, which shows camera 1.
     Push(2, two[0], 352, 240);
     for (const auto& p : one)
         Push(1, p, 352, 240);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 3; }, 3000));
     EXPECT_EQ(shown(), 3);
-    EXPECT_EQ(page->frames[0].camera, 1);
-    EXPECT_EQ(page->frames[0].width, 352);
+    EXPECT_EQ(page->measured[0].width, 352);
+    EXPECT_EQ(page->Preview()->Panel()->FrameWidth(), 352);
 
     // Another camera: nothing until its next key frame, even frames of it that arrive.
     session.SetCamMask(2);
-    page->selectedCamera = 2;
+    page->Preview()->ShowCamera(2);
     QTest::qWait(50);
     Push(2, two[1], 352, 240);
     Push(2, two[2], 352, 240);
@@ -173,15 +291,15 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     EXPECT_EQ(shown(), 3);
     Push(2, two[0], 352, 240);
     Push(2, two[1], 352, 240);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 5; }, 3000));
-    EXPECT_EQ(page->frames[3].camera, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 5; }, 3000));
 
     // A larger picture: the decoder is set up again and the frame shown at its size.
     Push(2, big[0], 704, 480);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 6; }, 3000));
-    EXPECT_EQ(page->frames[5].width, 704);
-    EXPECT_EQ(page->frames[5].height, 480);
-    EXPECT_NE(page->frames[5].rgb.count('\0'), page->frames[5].rgb.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 6; }, 3000));
+    EXPECT_EQ(page->measured[5].width, 704);
+    EXPECT_EQ(page->measured[5].height, 480);
+    EXPECT_NE(page->measured[5].yuv.count('\0'), page->measured[5].yuv.size());
+    EXPECT_EQ(page->Preview()->Panel()->FrameWidth(), 704);
 
     // Frames larger than the buffers are dropped, not decoded.
     const auto huge = Stream(1024, 768, 1);
@@ -192,6 +310,56 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
     session.SetConfigDlg(nullptr);
     Push(2, big[0], 704, 480);
     EXPECT_EQ(shown(), 6);
+}
+
+TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
+{
+    StartServer(NoDelay());
+    OpenDatabases();
+    FakeHost host;
+    GetConfigApp().m_pDvrWnd = &host;
+    FakePageSet fakes;
+    // Every frame routed to the page is measured first, so the page counts them.
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
+    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
+    dialog.show();
+    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    ASSERT_TRUE(page);
+    page->Preview()->ShowCamera(1);
+    _CONNECTINFO record = Record("administrator", "admin-pw");
+    const uint32_t word0 = 0x2;
+    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+
+    // Every case then sends three good frames of the size the thread starts with.
+    struct Case { const char* name; int failingSetUp; int badCodec; int setUps; QStringList boxes; } cases[] = {
+        {"the set-up at start", 1, 0, 2, {"failed to init Decoder."}},
+        {"the set-up for a frame of another codec", 2, CMultiCodec::Mpeg4, 3, {}},
+        {"the set-up for an unknown codec", 2, 99, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->measured.clear();
+        prompter->boxes.clear();
+        auto calls = std::make_shared<DecoderCalls>();
+        calls->failingSetUp = c.failingSetUp;
+        CRemoteSession session([calls] { return std::make_unique<ScriptedDecoder>(calls); });
+        ASSERT_EQ(session.Connect(record), 1);
+        session.SetConfigDlg(&dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
+
+        if (c.badCodec)
+            PushFrame(1, 352, 240, c.badCodec, true, QByteArray(16, '\x20'));
+        for (char shade : {'\x40', '\x50', '\x60'}) {
+            PushFrame(1, 352, 240, CMultiCodec::H264, true, QByteArray(16, shade));
+            QTest::qWait(40);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 3; }, 3000)) << page->measured.size();
+        QTest::qWait(100);
+        EXPECT_EQ(page->measured.size(), 3);
+        EXPECT_EQ(calls->setUps, c.setUps);
+        EXPECT_EQ(calls->decodes, 3) << "the frame whose set-up failed is not decoded";
+        EXPECT_EQ(prompter->Texts(), c.boxes);
+    }
 }
 
 TEST_F(RemoteSessionTest, ARecorderThatDoesNotAnswerMakesConnectGiveUpAfterFiveSeconds)
@@ -224,19 +392,94 @@ TEST_F(RemoteSessionTest, ARecorderThatDoesNotAnswerMakesConnectGiveUpAfterFiveS
     qDeleteAll(held);
 }
 
-TEST_F(RemoteSessionTest, ARefusedLoginIsReportedWithItsReason)
+TEST_F(RemoteSessionTest, ARefusedOrPostponedLoginIsReportedWithItsReason)
+{
+    CRecorderServer::Options options = FastOptions();
+    options.throttle.firstDelayMs = 3000;
+    StartServer(options);
+    {
+        CRemoteSession session;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
+        EXPECT_LT(timer.elapsed(), 4000);
+        ASSERT_EQ(prompter->boxes.size(), 1);
+        EXPECT_TRUE(prompter->boxes[0].text.startsWith("Failed to Connect.\n\n"));
+        EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
+        tagHwInfo board;
+        EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+    }
+    // The failure slows the next login of that user: the operator learns for how long.
+    CRemoteSession session;
+    EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
+    ASSERT_EQ(prompter->boxes.size(), 2);
+    EXPECT_TRUE(prompter->boxes[1].text.startsWith("Failed to Connect.\n\n"));
+    EXPECT_TRUE(prompter->boxes[1].text.contains(QRegularExpression("Try again in [1-3] s\\.$"))) << prompter->boxes[1].text.toStdString();
+}
+
+TEST_F(RemoteSessionTest, ABoardRecordBeyondWhatTheLibraryServesEndsTheConnection)
 {
     StartServer(NoDelay());
+    struct Case { const char* name; void (*change)(tagHwInfo&); const char* reason; } cases[] = {
+        {"cameras beyond the tables", [](tagHwInfo& h) { h.cameraCount = 65; }, "65 cameras"},
+        {"a camera count no loop ends", [](tagHwInfo& h) { h.cameraCount = 0xFFFFFFFF; }, "4294967295 cameras"},
+        {"cameras per board", [](tagHwInfo& h) { h.camerasPerBoard = 65; }, "65 cameras per board"},
+        {"boards", [](tagHwInfo& h) { h.boardCount = 1000; }, "1000 capture boards"},
+        {"audio", [](tagHwInfo& h) { h.audioCount = 65; }, "65 audio inputs"},
+        {"sensors beyond a mask", [](tagHwInfo& h) { h.sensorCount = 33; }, "33 sensor inputs"},
+        {"controls", [](tagHwInfo& h) { h.controlCount = 0xFFFFFFFF; }, "4294967295 control outputs"},
+        {"a negative frame rate", [](tagHwInfo& h) { h.defaultFrameRate = uint32_t(-300); },
+         "negative default frame rate (-300)"},
+        {"a negative budget", [](tagHwInfo& h) { h.frameBudget = 0x80000000; }, "negative frame budget"},
+        {"a negative limit", [](tagHwInfo& h) { h.maxFrameRate = 0xFFFFFFFF; }, "negative frame limit (-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagHwInfo sent = m_Board;
+        c.change(sent);
+        OnServer([&](CRecorderServer& s) { s.SetBoardInfo(sent); });
+        CRemoteSession session;
+        ASSERT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+        tagHwInfo received;
+        received.cameraCount = 7;
+        EXPECT_EQ(session.ReqCaptureBdInfo(&received), 0);
+        EXPECT_EQ(received.cameraCount, 7u) << "the record is not taken";
+        EXPECT_TRUE(session.LastError().contains(c.reason)) << session.LastError().toStdString();
+        EXPECT_EQ(session.ReqConfigFile("config", "config.dat"), 0) << "the connection has ended";
+    }
+
+    // The most the library serves is taken as it comes.
+    tagHwInfo largest = m_Board;
+    largest.cameraCount = largest.camerasPerBoard = largest.boardCount = largest.audioCount = 64;
+    largest.sensorCount = largest.controlCount = 32;
+    largest.defaultFrameRate = largest.frameBudget = largest.maxFrameRate = 0x7FFFFFFF;
+    OnServer([&](CRecorderServer& s) { s.SetBoardInfo(largest); });
     CRemoteSession session;
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
-    EXPECT_LT(timer.elapsed(), 4000);
-    ASSERT_EQ(prompter->boxes.size(), 1);
-    EXPECT_TRUE(prompter->boxes[0].text.startsWith("Failed to Connect.\n\n"));
-    EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
-    tagHwInfo board;
-    EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+    ASSERT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+    tagHwInfo received;
+    EXPECT_EQ(session.ReqCaptureBdInfo(&received), 1);
+    EXPECT_EQ(std::memcmp(&received, &largest, sizeof received), 0);
+    EXPECT_EQ(session.ReqConfigFile("config", "config.dat"), 1);
+}
+
+TEST_F(RemoteSessionTest, TheConfigurationThreadRefusesARecorderWithAnUnservableBoardRecord)
+{
+    m_Board.cameraCount = 0xFFFFFFFF;
+    StartServer(NoDelay());
+    FakeHost host;
+    CConfigThread thread;
+    thread.pDvrWnd = &host;
+    const _CONNECTINFO record = Record("administrator", "admin-pw");
+    thread.SetConnectInfo(&record);
+    thread.SetConfigType(0, QString());
+    EXPECT_TRUE(thread.InitInstance());
+    thread.ExitInstance();
+
+    EXPECT_EQ(prompter->Texts(), QStringList{"Failed to load capture board information.\n\n"
+                                             "The recorder reports 4294967295 cameras; at most 64 are supported."});
+    EXPECT_EQ(GetConfigApp().m_HwInfo.cameraCount, 0u);
+    EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 0).isEmpty()) << "no dialog opened";
+    EXPECT_FALSE(QFile::exists(PathInBase("config/config.dat")));
 }
 
 TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecorder)

@@ -6,12 +6,14 @@
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "setupwnd/infobarctrl.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/taskpane.h"
 #include "store/settingcatalogue.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,11 +86,18 @@ TEST_F(DlgConfigMainTest, OpeningBeginsWithTheCameraPageAndTellsTheHost)
     GetConfigApp().m_nCurCamera = 5;
     fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
     CDlgConfigMain& dlg = Open();
-    EXPECT_EQ(host.messages, (QList<Msg>{{kHost, 0, 0}}));
+    ASSERT_FALSE(host.messages.isEmpty());
+    EXPECT_EQ(host.messages.first(), (Msg{kHost, 0, 0}));
+    EXPECT_EQ(host.Commands(kHost, 0).size(), 1);
     EXPECT_EQ(host.dialog, &dlg);
     EXPECT_EQ(dlg.CurrentPage(), CDlgConfigMain::PageCamera);
     EXPECT_EQ(fakes.creations[CDlgConfigMain::PageCamera], 1);
-    EXPECT_EQ(fakes.created[CDlgConfigMain::PageCamera]->selectedCamera, 5);
+    // The page's picture shows the dialog's camera, and is placed once the dialog is on screen.
+    EXPECT_EQ(host.Commands(kHost, 1), (QList<Msg>{{kHost, 1, 5}}));
+    EXPECT_EQ(fakes.created[CDlgConfigMain::PageCamera]->Preview()->Camera(), 5);
+    EXPECT_TRUE(host.Commands(kHost, 2).isEmpty());
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Commands(kHost, 2).size() == 1; }, 1000));
     EXPECT_EQ(fakes.creations.count(CDlgConfigMain::PageFrame), 0u);  // created on first show only
     EXPECT_EQ(dlg.findChild<CInfobarCtrl*>()->GetTitle(), GetLangText("M010002"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("DVR Config"));
@@ -240,6 +249,88 @@ TEST_F(DlgConfigMainTest, ScheduleAloneInLocalModeSendsOnlyTheScheduleCommand)
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
 }
 
+TEST_F(DlgConfigMainTest, AFileSaveThatFailsIsNotReportedAsAppliedAndIsTriedAgain)
+{
+    const QString denied = "Schedule.dat: Permission denied";
+    const QString full = "2026-12-25.ss: No space left on device";
+    struct Case {
+        const char* name;
+        bool remote;
+        QString scheduleError;  // empty: the schedule saves
+        QString specialError;
+        const char* brightness; // a camera setting changed too, unless empty
+        QList<uintptr_t> hostCommands;  // local: host commands after opening, in order
+        QStringList calls;      // remote: requests to the recorder
+        bool maskHasSchedule;   // the mask sent (host command 3 or the recorder's apply) carries 0x4
+    } cases[] = {
+        {"schedule alone, local", false, denied, "", "", {}, {}, false},
+        {"schedule and settings, local", false, denied, "", "61", {3}, {}, false},
+        {"special day fails, schedule saved, local", false, "", full, "62", {10, 3}, {}, true},
+        {"schedule and settings, remote", true, denied, "", "63", {},
+         {"SendCommandWithFile config/Config.dat", "SendConfigApply"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes = FakePageSet();
+        host.messages.clear();
+        prompter->boxes.clear();
+        if (c.remote)
+            UseRemote();
+        fakes.setup[CDlgConfigMain::PageSchedule] = [&c](FakePage& p) {
+            p.pending = 2;
+            p.saveError = c.scheduleError;
+        };
+        fakes.setup[CDlgConfigMain::PageSpecialDay] = [&c](FakePage& p) {
+            p.pending = c.specialError.isEmpty() ? 0 : 1;
+            p.saveError = c.specialError;
+        };
+        if (*c.brightness)
+            StageOnStore(CDlgConfigMain::PageCamera, "800000", c.brightness);
+        CDlgConfigMain& dlg = Open();
+        dlg.ShowPage(CDlgConfigMain::PageSchedule);
+        dlg.ShowPage(CDlgConfigMain::PageSpecialDay);
+        dlg.OnApply();
+
+        QList<uintptr_t> commands;
+        uint32_t mask = 0;
+        for (const Msg& m : host.messages.mid(1)) {
+            commands << m.wParam;
+            if (m.wParam == 3)
+                mask = uint32_t(m.lParam);
+        }
+        QStringList calls;
+        for (const QString& call : c.remote ? session->calls : QStringList()) {
+            calls << call.section(' ', 0, c.remote && call.startsWith("SendConfigApply") ? 0 : 1);
+            if (call.startsWith("SendConfigApply"))
+                mask = call.section(' ', 1).toUInt(nullptr, 16);
+        }
+        EXPECT_EQ(commands, c.hostCommands);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ((mask & 0x4) != 0, c.maskHasSchedule);
+        // One warning naming each file that failed and why; no word of an apply.
+        const QStringList failed = QStringList{c.scheduleError, c.specialError}.filter(QRegularExpression("."));
+        ASSERT_EQ(prompter->boxes.size(), 1);
+        EXPECT_EQ(prompter->boxes[0].text, GetLangText("S010003") + "\n\n" + failed.join('\n'));
+        EXPECT_EQ(prompter->boxes[0].caption, GetLangText("A010019"));
+        EXPECT_GT(dlg.Page(CDlgConfigMain::PageSchedule)->CountPendingChanges() + dlg.Page(CDlgConfigMain::PageSpecialDay)->CountPendingChanges(), 0);
+
+        // Once the files can be written, the next apply saves them and says so.
+        prompter->boxes.clear();
+        fakes.created[CDlgConfigMain::PageSchedule]->saveError.clear();
+        fakes.created[CDlgConfigMain::PageSpecialDay]->saveError.clear();
+        dlg.OnApply();
+        EXPECT_EQ(dlg.Page(CDlgConfigMain::PageSchedule)->CountPendingChanges(), 0);
+        EXPECT_EQ(dlg.Page(CDlgConfigMain::PageSpecialDay)->CountPendingChanges(), 0);
+        EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+
+        dialog.reset();
+        delete GetConfigApp().m_pSession;
+        GetConfigApp().m_pSession = nullptr;
+        session = nullptr;
+        GetConfigApp().m_nConfigType = 1;
+    }
+}
+
 TEST_F(DlgConfigMainTest, RemoteApplyOfUsersAloneUploadsUsersOnly)
 {
     UseRemote();
@@ -315,7 +406,7 @@ TEST_F(DlgConfigMainTest, AnsweringYesOnCloseApplies)
     EXPECT_EQ(prompter->Texts(), (QStringList{GetLangText("S010001"), GetLangText("S010002")}));
     EXPECT_EQ(host.Commands(kHost, 3).size(), 1);
     EXPECT_TRUE(host.Commands(kHost, 4).isEmpty());
-    EXPECT_EQ(fakes.created[CDlgConfigMain::PageCamera]->previewShown, QList<bool>{false});
+    EXPECT_TRUE(fakes.created[CDlgConfigMain::PageCamera]->Preview()->Panel()->isHidden());
     dialog.reset();  // destroyed: the transaction is committed
     GetConfigApp().m_ConfigDB.CloseConfigDB();
     ASSERT_TRUE(GetConfigApp().m_ConfigDB.OpenConfigDB(BaseDir()));
@@ -366,13 +457,11 @@ TEST_F(DlgConfigMainTest, MovingTheDialogPlacesTheHostsPictureAgain)
 {
     fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
     CDlgConfigMain& dlg = Open();
-    FakePage& camera = *fakes.created[CDlgConfigMain::PageCamera];
-    const int before = camera.placed;
-    EXPECT_GE(before, 1);  // when the page was shown
     dlg.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.Commands(kHost, 2).isEmpty(); }, 1000));
+    const qsizetype before = host.Commands(kHost, 2).size();
     dlg.move(dlg.pos() + QPoint(40, 30));
-    QCoreApplication::processEvents();
-    EXPECT_GT(camera.placed, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Commands(kHost, 2).size() > before; }, 1000));
 }
 
 TEST_F(DlgConfigMainTest, PagesKeepGreyTextForDisabledControls)
@@ -420,11 +509,12 @@ protected:
             fakes.setup[index] = [](FakePage& p) { p.preview = true; };
         fakes.setup[CDlgConfigMain::PageMotion] = [](FakePage& p) { p.preview = p.motion = true; };
         GetConfigApp().m_HwInfo.motionParam = 7;
+        GetConfigApp().m_HwInfo.boardKind = 3;  // the pictures are painted here, not by the host
         Open();
         dialog->show();
     }
 
-    void Send(uintptr_t wParam, uint32_t camera, uint32_t width, uint32_t height)
+    void Send(uintptr_t wParam, uint32_t camera, uint32_t width, uint32_t height, bool withPixels = true)
     {
         pixels = QByteArray(int(width * height * 2), '\x80');
         // The first pixel pair: black then white.
@@ -434,58 +524,84 @@ protected:
         frame.camera = camera;
         frame.width = width;
         frame.height = height;
-        frame.pixels = reinterpret_cast<const uint8_t*>(pixels.constData());
+        frame.pixels = withPixels ? reinterpret_cast<const uint8_t*>(pixels.constData()) : nullptr;
         HostMessageEvent event(WM_FRAME_TO_CONFIG, wParam, reinterpret_cast<intptr_t>(&frame), &host);
         QCoreApplication::sendEvent(dialog.get(), &event);
     }
 
     FakePage& PageAt(int index) { return *fakes.created[index]; }
+    CChildCamDispDlg* PictureOf(int index) { return PageAt(index).Preview()->Panel(); }
     QByteArray pixels;
 };
 
 TEST_F(FrameRoutingTest, TheVisiblePageOfTheFramesCameraTakesItConverted)
 {
-    PageAt(CDlgConfigMain::PageCamera).selectedCamera = 3;
+    PageAt(CDlgConfigMain::PageCamera).Preview()->ShowCamera(3);
+    CChildCamDispDlg* picture = PictureOf(CDlgConfigMain::PageCamera);
     Send(1, 2, 2, 1);       // another camera
+    EXPECT_EQ(picture->FrameWidth(), 0);
     Send(1, 3, 2, 1);
     Send(1, 3, 706, 480);   // wider than the picture buffer: dropped
     Send(1, 3, 704, 578);
-    Send(7, 3, 2, 1);       // not a frame command
-    const auto& frames = PageAt(CDlgConfigMain::PageCamera).frames;
-    ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(frames[0].camera, 3);
-    EXPECT_EQ(frames[0].rgb, QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    Send(7, 3, 4, 1);       // not a frame command
+    ASSERT_EQ(picture->FrameWidth(), 2);
+    ASSERT_EQ(picture->FrameHeight(), 1);
+    // Black then white, stretched over the panel.
+    const QImage shot = picture->grab().toImage();
+    const int y = shot.height() / 2;
+    EXPECT_EQ(shot.pixelColor(shot.width() / 4, y), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(shot.width() * 3 / 4, y), QColor(Qt::white));
 }
 
 TEST_F(FrameRoutingTest, HiddenPagesGetNothingAndTheMotionPageMeasuresFirst)
 {
     dialog->ShowPage(CDlgConfigMain::PageMotion);
-    FakePage& camera = PageAt(CDlgConfigMain::PageCamera);
     FakePage& motion = PageAt(CDlgConfigMain::PageMotion);
-    camera.selectedCamera = 1;
-    motion.selectedCamera = 1;
+    PageAt(CDlgConfigMain::PageCamera).Preview()->ShowCamera(1);
+    motion.Preview()->ShowCamera(1);
     Send(1, 1, 704, 576);
     Send(2, 1, 704, 576);   // measurement only, with the board's own parameter
     Send(2, 0, 704, 576);   // another camera
-    EXPECT_TRUE(camera.frames.isEmpty());
-    EXPECT_EQ(motion.steps, (QStringList{"analyse", "put", "analyse"}));
-    EXPECT_EQ(motion.analysed, (QList<int>{2, 7}));
-    ASSERT_EQ(motion.frames.size(), 1);
-    EXPECT_EQ(motion.frames[0].width, 704);
-    EXPECT_EQ(motion.frames[0].height, 576);
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageCamera)->FrameWidth(), 0);
+    ASSERT_EQ(motion.measured.size(), 2);
+    EXPECT_EQ(motion.measured[0].param, 2);
+    EXPECT_EQ(motion.measured[0].shownWidth, 0) << "measured before it is shown";
+    EXPECT_EQ(motion.measured[1].param, 7);
+    EXPECT_EQ(motion.measured[1].shownWidth, 704);
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameWidth(), 704);
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameHeight(), 576);
+}
+
+TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
+{
+    dialog->ShowPage(CDlgConfigMain::PageMotion);
+    FakePage& motion = PageAt(CDlgConfigMain::PageMotion);
+    motion.Preview()->ShowCamera(1);
+    for (uintptr_t road : {1u, 2u}) {
+        Send(road, 1, 706, 480);
+        Send(road, 1, 704, 578);
+        Send(road, 1, 0, 480);
+        Send(road, 1, 352, 0);
+        Send(road, 1, 352, 240, false);
+    }
+    EXPECT_TRUE(motion.measured.isEmpty());
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameWidth(), 0);
+    Send(2, 1, 704, 576);
+    Send(2, 1, 1, 1);
+    ASSERT_EQ(motion.measured.size(), 2);
+    EXPECT_EQ(motion.measured[0].param, 7);
+    EXPECT_EQ(motion.measured[1].param, 7);
 }
 
 TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)
 {
     dialog->ShowPage(CDlgConfigMain::PageFrame);
     FakePage& frame = PageAt(CDlgConfigMain::PageFrame);
-    EXPECT_EQ(frame.selectedCamera, GetConfigApp().m_nCurCamera);
-    frame.selectedCamera = 5;
+    EXPECT_EQ(frame.Preview()->Camera(), GetConfigApp().m_nCurCamera);
+    frame.Preview()->ShowCamera(5);
     Send(1, 5, 352, 240);
-    ASSERT_EQ(frame.frames.size(), 1);
-    // Bottom-up: the first source row lands in the last destination row.
-    const QByteArray& rgb = frame.frames[0].rgb;
-    EXPECT_EQ(rgb.mid((239 * 352) * 3, 6), QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageFrame)->FrameWidth(), 352);
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageFrame)->FrameHeight(), 240);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,37 @@ TEST(SettingCatalogueTest, PageListsAreTheirFamiliesInOrder)
     EXPECT_STREQ(CatalogueRow(L::Motion, 30).defaultValue, "60");
 }
 
+TEST(SettingCatalogueTest, NumbersAreReadAsTheRecorderDoesAndNegativeOnlyWhereTheyMayBe)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case
+    {
+        const char* text;
+        int plain;   // LeadingNumber
+        int signedValue;
+    } cases[] = {
+        {"12", 12, 12},
+        {" 7 fps", 7, 7},
+        {"+3", 3, 3},
+        {"-300", 0, -300},
+        {" -4x", 0, -4},
+        {"-0", 0, 0},
+        {"- 5", 0, 0},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"1e3", 1, 1},
+        {"99999999999", kMax, kMax},
+        {"-99999999999", 0, kMin},
+        {"-2147483648", 0, kMin},  // "%d" of a mask with only its highest bit
+        {"-1", 0, -1},             // the date type when none was chosen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.plain) << c.text;
+        EXPECT_EQ(SignedLeadingNumber(QString::fromLatin1(c.text)), c.signedValue) << c.text;
+    }
+}
+
 TEST(SettingCatalogueTest, CodesAreUniqueAndFoundByCode)
 {
     QSet<QString> seen;
@@ -226,6 +258,20 @@ TEST_F(SettingReadTest, StoredEmptyTextIsAValueNotTheDefault)
     Stage(Setting::PositionFont, 0, QString());
     EXPECT_EQ(ReadSetting(db, Setting::PositionFont, 0).toStdString(), "");
     EXPECT_EQ(StoredSetting(db, Setting::PositionFont, 0), QString());
+}
+
+TEST(SettingCatalogueTest, PortsAreWholeNumbersFromOneTo65535)
+{
+    const struct
+    {
+        const char* text;
+        quint16 port;
+    } cases[] = {
+        {"7000", 7000}, {" 80 ", 80}, {"080", 80}, {"1", 1}, {"65535", 65535}, {"0", 0},    {"65536", 0},
+        {"123456", 0},  {"", 0},      {"7a", 0},   {"+80", 0}, {"-1", 0},       {"8 0", 0}, {"80.5", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortNumber(QString::fromLatin1(c.text)), c.port) << c.text;
 }
 
 } // namespace

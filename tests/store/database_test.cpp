@@ -2,10 +2,13 @@
 #include "store/settinggroups.h"
 #include "store/userdatabase.h"
 
+#include "hostiledatabases.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <functional>
@@ -17,6 +20,15 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The key of a cheap scrypt hash, in the store's unpadded base64.
+QString ScryptKey(const char* password, const char* salt)
+{
+    QByteArray key(32, Qt::Uninitialized);
+    EVP_PBE_scrypt(password, strlen(password), reinterpret_cast<const unsigned char*>(salt), strlen(salt), 256, 8, 1, 0,
+                   reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()));
+    return QString::fromLatin1(key.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
 }
 
 void WriteAll(const QString& path, const QByteArray& data)
@@ -397,7 +409,10 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
                                            " CREATE TABLE staged(code, idx, value)");
          }},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const HostileDatabase& hostile : HostileSettingsFiles())
+        all.push_back({hostile.name, [&hostile](const QString& p) { WriteAll(p, hostile.data); }});
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         QDir(Base() + QStringLiteral("config")).removeRecursively();
         c.make(ConfigFile());
@@ -406,6 +421,9 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
         struct stat stBefore {};
         ::stat(QFile::encodeName(ConfigFile()).constData(), &stBefore);
 
+        QString why;
+        EXPECT_FALSE(CConfigDatabase::CheckReceivedFile(ConfigFile(), &why));
+        EXPECT_FALSE(why.isEmpty());
         EXPECT_FALSE(config.OpenConfigDB(Base()));
         EXPECT_FALSE(config.IsOpen());
         EXPECT_FALSE(config.LastError().isEmpty());
@@ -417,6 +435,104 @@ TEST_F(DatabaseTest, AFileThatIsNotOursIsLeftUntouchedAndNotOpened)
         ::stat(QFile::encodeName(ConfigFile()).constData(), &stAfter);
         EXPECT_EQ(stAfter.st_mode, stBefore.st_mode);
     }
+}
+
+// Steps a query of its own, as the database's operations do, and closes the
+// database while the query is still alive.
+class QueryProbe : public CConfigDatabase
+{
+public:
+    struct Seen
+    {
+        QString before;
+        QString after;
+        bool nextAfter = true;
+    };
+    Seen CloseUnderAQuery()
+    {
+        Seen seen;
+        CQuery q(*this, "SELECT value FROM current ORDER BY code");
+        q.Next();
+        seen.before = q.Text(0);
+        Close();
+        seen.after = q.Text(0);
+        seen.nextAfter = q.Next();
+        return seen;
+    }
+};
+
+TEST_F(DatabaseTest, AQueryAliveWhenItsDatabaseClosesReadsNothingAndEndsSafely)
+{
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("North gate"), QString());
+    config.SaveModData(QStringLiteral("700002"), 0, QStringLiteral("Harbour"), QString());
+    Apply(config);
+    config.CloseConfigDB();
+
+    QueryProbe probe;
+    ASSERT_TRUE(probe.OpenConfigDB(Base()));
+    const QueryProbe::Seen seen = probe.CloseUnderAQuery();
+    EXPECT_EQ(seen.before, QStringLiteral("North gate"));
+    EXPECT_TRUE(seen.after.isEmpty());
+    EXPECT_FALSE(seen.nextAfter);
+    EXPECT_FALSE(probe.IsOpen());
+
+    ASSERT_TRUE(probe.OpenConfigDB(Base()));
+    QString site;
+    ASSERT_TRUE(probe.GetModData(QStringLiteral("700002"), 0, site));
+    EXPECT_EQ(site, QStringLiteral("Harbour"));
+}
+
+TEST_F(DatabaseTest, AFileAnotherProgramIsWritingIsNotOpenedUntilItIsDone)
+{
+    // A file of ours in a rollback journal, as a received file arrives: opening
+    // it switches it to the write-ahead log, which another writer prevents.
+    OpenConfig();
+    config.CloseConfigDB();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ConfigFile()).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode=DELETE; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_FALSE(config.OpenConfigDB(Base()));
+    EXPECT_FALSE(config.IsOpen());
+    EXPECT_TRUE(config.LastError().contains(QStringLiteral("for writing"))) << config.LastError().toStdString();
+
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_TRUE(config.OpenConfigDB(Base())) << config.LastError().toStdString();
+}
+
+TEST_F(DatabaseTest, AReceivedFilePassesOnlyAsTheDatabaseItIs)
+{
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("North gate"), QString());
+    Apply(config);
+    OpenUsers();
+    AddUser(QStringLiteral("ann"), QString());
+    Apply(users);
+    config.CloseConfigDB();
+    users.CloseUserDB();
+
+    QString why;
+    EXPECT_TRUE(CConfigDatabase::CheckReceivedFile(ConfigFile(), &why)) << why.toStdString();
+    EXPECT_TRUE(CUserDatabase::CheckReceivedFile(UserFile(), &why)) << why.toStdString();
+    EXPECT_FALSE(CConfigDatabase::CheckReceivedFile(UserFile()));
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(ConfigFile()));
+    // Self-contained: a rollback journal, no log beside it.
+    const QByteArray header = ReadAll(ConfigFile()).left(20);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    OpenConfig();
+    EXPECT_EQ(Read(QStringLiteral("700001"), 0), QStringLiteral("North gate"));
+
+    // The user tables' names, not their keys.
+    users.CloseUserDB();
+    QFile::remove(UserFile());
+    WriteForeignDatabase(UserFile(), QByteArray("PRAGMA application_id=") + QByteArray::number(CUserDatabase::kApplicationId)
+                                         + "; PRAGMA user_version=1; CREATE TABLE current(user_id, code, value);"
+                                           " CREATE TABLE staged(user_id, code, value); CREATE TABLE removed(user_id)");
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(UserFile()));
+    EXPECT_FALSE(users.OpenUserDB(Base()));
 }
 
 TEST_F(DatabaseTest, OneDatabaseIsNotTakenForTheOther)
@@ -538,7 +654,7 @@ TEST_F(DatabaseTest, PasswordsAreKeptOnlyAsHashes)
     AddUser(QStringLiteral("bob"), QString());
     const QString annHash = users.GetModData(QStringLiteral("900002"), QStringLiteral("ann"));
     EXPECT_NE(annHash, typed);
-    EXPECT_TRUE(annHash.startsWith(QStringLiteral("$scrypt$ln=17,r=8,p=1$"))) << annHash.toStdString();
+    EXPECT_TRUE(annHash.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$"))) << annHash.toStdString();
     EXPECT_TRUE(users.CheckPassword(QStringLiteral("ann"), typed)) << "staged passwords check too";
     Apply(users);
 
@@ -567,6 +683,42 @@ TEST_F(DatabaseTest, PasswordsAreKeptOnlyAsHashes)
     for (const Case& c : cases)
         EXPECT_EQ(users.CheckPassword(QString::fromLatin1(c.user), c.password), c.matches)
             << c.user << " '" << c.password.toStdString() << "'";
+}
+
+// Hashes stored by earlier versions (scrypt) keep working and are replaced
+// by the current kind on the first login that proves the password.
+TEST_F(DatabaseTest, AnOlderHashIsReplacedOnlyByALoginWithTheRightPassword)
+{
+    OpenUsers();
+    AddUser(QStringLiteral("ann"), QStringLiteral("x"));
+    Apply(users);
+    users.CloseUserDB();
+    // scrypt of "old-pw", N=2^8, r=8, p=1, salt "test-salt-000000"
+    const QString scrypt = QStringLiteral("$scrypt$ln=8,r=8,p=1$dGVzdC1zYWx0LTAwMDAwMA$") + ScryptKey("old-pw", "test-salt-000000");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(UserFile()).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE current SET value=?1 WHERE user_id='ann' AND code='900002'", -1, &stmt, nullptr);
+        const QByteArray text = scrypt.toUtf8();
+        sqlite3_bind_text(stmt, 1, text.constData(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    OpenUsers();
+    ASSERT_TRUE(users.CommitTran());  // as the recorder checks a login: in no dialog's transaction
+    const QString pw = QStringLiteral("900002"), ann = QStringLiteral("ann");
+    EXPECT_FALSE(users.CheckPassword(ann, QStringLiteral("wrong")));
+    EXPECT_EQ(users.GetModData(pw, ann), scrypt) << "a wrong password changes nothing";
+    EXPECT_TRUE(users.CheckPassword(ann, QStringLiteral("old-pw")));
+    const QString upgraded = users.GetModData(pw, ann);
+    EXPECT_TRUE(upgraded.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$"))) << upgraded.toStdString();
+    EXPECT_EQ(users.CheckChanged(), 0u) << "the new hash is applied, not a pending edit";
+    ReopenUsers();
+    EXPECT_EQ(users.GetModData(pw, ann), upgraded);
+    EXPECT_TRUE(users.CheckPassword(ann, QStringLiteral("old-pw")));
+    EXPECT_EQ(users.GetModData(pw, ann), upgraded) << "a current hash is kept";
 }
 
 TEST_F(DatabaseTest, SavingTheStoredHashTextKeepsThePassword)

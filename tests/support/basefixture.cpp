@@ -1,5 +1,6 @@
 #include "basefixture.h"
 
+#include "fakesoundplayer.h"
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
@@ -17,6 +18,8 @@ QString ShippedLanguageFile()
 void BaseFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(m_cache.isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     QDir(m_dir.path()).mkpath(QStringLiteral("config"));
     QDir(m_dir.path()).mkpath(QStringLiteral("registry"));
     QFile::copy(ShippedLanguageFile(), PathInBase(QStringLiteral("language.eng")));
@@ -45,6 +48,9 @@ void BaseFixture::SetUp()
     auto scripted = std::make_unique<ScriptedPrompter>();
     prompter = scripted.get();
     app.SetPrompter(std::move(scripted));
+    auto player = std::make_unique<FakeSoundPlayer>();
+    soundPlayer = player.get();
+    app.SetSoundPlayer(std::move(player));
 }
 
 void BaseFixture::TearDown()
@@ -54,6 +60,8 @@ void BaseFixture::TearDown()
     app.m_UserDB.CloseUserDB();
     app.SetPrompter(nullptr);
     prompter = nullptr;
+    app.SetSoundPlayer(nullptr);
+    soundPlayer = nullptr;
 }
 
 QString BaseFixture::BaseDir() const

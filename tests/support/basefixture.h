@@ -4,11 +4,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+class FakeSoundPlayer;
 class ScriptedPrompter;
 
-// Gives a test its own base folder (with the shipped language file copied in)
-// and its own registry below it, and puts the application object back to its
-// load-time state. Nothing a test does touches the real system locations.
+// Gives a test its own base folder (with the shipped language file copied in),
+// its own registry below it and its own cache location beside it, and puts
+// the application object back to its load-time state. Nothing a test does
+// touches the real system locations.
 class BaseFixture : public ::testing::Test
 {
 protected:
@@ -22,9 +24,11 @@ protected:
     void OpenDatabases();
 
     ScriptedPrompter* prompter = nullptr;     // owned by the application object
+    FakeSoundPlayer* soundPlayer = nullptr;   // likewise
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_cache;  // the user's cache location, where remote sessions keep their copies
 };
 
 // The repository's shipped language file.

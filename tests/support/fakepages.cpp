@@ -1,5 +1,7 @@
 #include "fakepages.h"
 
+#include "setupwnd/childcamdispdlg.h"
+
 void FakePage::StoreSettings(bool withFiles)
 {
     ++stores;
@@ -7,22 +9,30 @@ void FakePage::StoreSettings(bool withFiles)
         onStore(withFiles);
 }
 
-void FakePage::SavePendingFiles()
+bool FakePage::SavePendingFiles(QString* why)
 {
+    if (!saveError.isEmpty()) {
+        *why = saveError;
+        return false;
+    }
     ++savedFiles;
     pending = 0;
+    return true;
 }
 
-void FakePage::PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height)
+void FakePage::OnInitDialog()
 {
-    steps << QStringLiteral("put");
-    frames.append({camera, width, height, QByteArray(reinterpret_cast<const char*>(rgb), width * height * 3)});
+    if (!preview)
+        return;
+    auto* placeholder = new QWidget(this);
+    placeholder->setGeometry(8, 8, 176, 144);
+    m_pPreview = new CLivePreview(this, placeholder);
 }
 
-void FakePage::AnalyseFrame(const uint8_t*, int, int, int param)
+void FakePage::AnalyseFrame(const uint8_t* yuv422, int width, int height, int param)
 {
-    steps << QStringLiteral("analyse");
-    analysed << param;
+    const int shown = m_pPreview ? m_pPreview->Panel()->FrameWidth() : -1;
+    measured.append({width, height, param, shown, QByteArray(reinterpret_cast<const char*>(yuv422), width * height * 2)});
 }
 
 CDlgConfigMain::PageFactories FakePageSet::Factories(std::initializer_list<int> indexes)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 
 #include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include <QList>
 #include <functional>
 #include <map>
 
@@ -17,32 +17,31 @@ public:
 
     std::function<void(bool withFiles)> onStore;  // e.g. stage a setting
     int pending = 0;
+    QString saveError;  // SavePendingFiles fails with this, keeping pending
     bool newSound = false;
-    bool preview = false;
+    bool preview = false;  // a live picture over a placeholder in the upper left corner
     bool motion = false;
 
     int stores = 0;
     int savedFiles = 0;
-    int selectedCamera = -1;
-    int placed = 0;
-    QList<bool> previewShown;
-    struct Frame { int camera; int width; int height; QByteArray rgb; };
-    QList<Frame> frames;
-    QList<int> analysed;  // the last argument of each AnalyseFrame
-    QStringList steps;    // "analyse", "put" in call order
+    // Each AnalyseFrame: the raw frame, its last argument, and the width of
+    // the picture the preview showed at that moment.
+    struct Measured { int width; int height; int param; int shownWidth; QByteArray yuv; };
+    QList<Measured> measured;
 
     void StoreSettings(bool withFiles) override;
     bool HasNewSoundFile() const override { return newSound; }
     int CountPendingChanges() const override { return pending; }
-    void SavePendingFiles() override;
-    bool HasPreview() const override { return preview; }
-    void ShowPreview(bool show) override { previewShown << show; }
-    void PlacePreview() override { ++placed; }
-    void SelectCamera(int camera) override { selectedCamera = camera; }
-    int SelectedCamera() const override { return selectedCamera; }
-    void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;
+    bool SavePendingFiles(QString* why) override;
+    CLivePreview* Preview() const override { return m_pPreview; }
     bool TakesMotionFrames() const override { return motion; }
     void AnalyseFrame(const uint8_t* yuv422, int width, int height, int param) override;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    CLivePreview* m_pPreview = nullptr;
 };
 
 // Factories for fake pages at the given indexes; created pages are reported

@@ -6,13 +6,12 @@
 #include "platform/profilereader.h"
 #include "store/settingcatalogue.h"
 
-#include <QSet>
 #include <algorithm>
-#include <climits>
 
 namespace {
 
 const char kRS485[] = "RS485";
+constexpr int kMaxModels = 1000;
 
 // Selects the entry that equals text exactly; false, leaving the choice, when there is none.
 bool SelectExact(QComboBox* list, const QString& text)
@@ -71,25 +70,15 @@ void CChildPantiltDlg::FillLists()
     const QString section = QStringLiteral("PTZ");
     const int count = LeadingNumber(CProfileReader::GetString(file, section, QStringLiteral("Count"), QStringLiteral("0")));
 
-    // Models are keys Ptz1 to Ptz<Count>. Walking the keys the file has, rather
-    // than counting up to a number the file states, keeps a wrong Count cheap;
-    // the list is sorted, so the order they are met in does not matter.
+    // One entry per number 1 to Count, an empty one where the file lacks the
+    // key, so that the list matches the file's numbering. A Count beyond any
+    // list a person could use is read as that limit.
+    const int numbered = std::min(count, kMaxModels);
     QStringList models;
-    QSet<int> seen;
-    for (const QString& key : CProfileReader::GetKeys(file, section)) {
-        if (!key.startsWith(QLatin1String("Ptz"), Qt::CaseInsensitive))
-            continue;
-        const int k = LeadingNumber(key.mid(3));
-        if (k < 1 || k > count || seen.contains(k)
-            || key.compare(QStringLiteral("Ptz%1").arg(k), Qt::CaseInsensitive) != 0)
-            continue;
-        seen.insert(k);
-        const QString model = CProfileReader::GetString(file, section, key);
-        if (!model.isEmpty() && !models.contains(model))
-            models << model;
-    }
-    std::sort(models.begin(), models.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (int k = 1; k <= numbered; ++k)
+        models << CProfileReader::GetString(file, section, QStringLiteral("Ptz%1").arg(k));
+    std::stable_sort(models.begin(), models.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
 
     ui->deviceList->clear();
     ui->deviceList->addItem(QString());

@@ -5,13 +5,12 @@
 #include "controls/colorref.h"
 #include "app/configapp.h"
 #include "app/hostmessage.h"
-#include "app/recorderlink.h"
-#include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/childlinkcontroldlg.h"
 #include "pages/camera/childlinksensordlg.h"
 #include "pages/camera/childpantiltdlg.h"
 #include "pages/camera/childselcamera.h"
 #include "platform/gui/prompter.h"
+#include "setupwnd/livepreview.h"
 #include "store/framebudget.h"
 #include "store/settingcatalogue.h"
 
@@ -42,9 +41,6 @@ constexpr uint32_t kModelFullSaturation = 0x10412;
 constexpr uint32_t kFullScreenMotion = 0x1;
 constexpr uint32_t kFullScreenSensor = 0x2;
 
-constexpr uintptr_t kShowCamera = 1;
-constexpr uintptr_t kPlaceLive = 2;
-
 bool IsLocal()
 {
     return GetConfigApp().m_nConfigType == 1;
@@ -65,7 +61,7 @@ SettingPick KeptByDefaults()
 template <typename Panel>
 SettingAdapter PanelMask(Panel* panel)
 {
-    return {[panel](const QString& text) { panel->SetMask(static_cast<uint32_t>(LeadingNumber(text))); },
+    return {[panel](const QString& text) { panel->SetMask(static_cast<uint32_t>(SignedLeadingNumber(text))); },
             [panel] { return QString::number(panel->GetMask()); }};
 }
 
@@ -86,14 +82,12 @@ void CSetupCameraDlg::OnInitDialog()
     app.m_nCurCamera = 0;
 
     PlacePanel(m_pSelCamera = new CChildSelCamera, ui->selCameraFrame);
-    PlacePanel(m_pCamDisp = new CChildCamDispDlg, ui->previewFrame);
+    m_pPreview = new CLivePreview(this, ui->previewFrame);
     PlacePanel(m_pLinkSensor = new CChildLinkSensorDlg, ui->linkSensorFrame);
     PlacePanel(m_pLinkControl = new CChildLinkControlDlg, ui->linkControlFrame);
     PlacePanel(m_pPantilt = new CChildPantiltDlg, ui->pantiltFrame);
-    // Hiding the picture must not let the controls around it move in.
-    QSizePolicy policy = m_pCamDisp->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_pCamDisp->setSizePolicy(policy);
+    // The dialog's camera is chosen as if the operator had pressed its button.
+    m_pPreview->SetCameraChooser([this](int camera) { m_pSelCamera->SetCamera(camera); });
 
     FillFontList();
     BindSettings(app.m_HwInfo.boardModel == kModelFullSaturation ? 100 : 50);
@@ -227,26 +221,10 @@ void CSetupCameraDlg::OnCameraSelected(int camera)
     SaveCameraData();
     m_nCurrentCamera = camera;
     app.m_nCurCamera = camera;
-    // The picture shown belongs to the camera just left.
-    m_pCamDisp->ClearFrame();
-    if (IsLocal())
-        SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, kShowCamera, camera, this);
-    else if (app.m_pSession)
-        app.m_pSession->SetCamMask(camera);
+    m_pPreview->ShowCamera(camera);
     // In either mode: a model chosen next takes its ID from this camera.
     m_pPantilt->OnCameraSelected(camera);
     LoadCamera(camera);
-}
-
-void CSetupCameraDlg::SelectCamera(int camera)
-{
-    // The selector shows the camera's group and reports it back as chosen.
-    m_pSelCamera->SetCamera(camera);
-}
-
-int CSetupCameraDlg::SelectedCamera() const
-{
-    return m_nCurrentCamera;
 }
 
 void CSetupCameraDlg::LeavePage()
@@ -255,62 +233,9 @@ void CSetupCameraDlg::LeavePage()
     m_pPantilt->SavePtz(GetConfigApp().m_nCurCamera);
 }
 
-bool CSetupCameraDlg::HasPreview() const
+CLivePreview* CSetupCameraDlg::Preview() const
 {
-    return true;
-}
-
-void CSetupCameraDlg::PlacePreview()
-{
-    QWidget* host = GetConfigApp().m_pDvrWnd;
-    if (!host)
-        return;
-    // The page may not have been shown yet; its layout then has not run.
-    layout()->activate();
-    const QRect area = PreviewRect();
-    m_PlacedRect = area;
-    tagHostRect rect;
-    rect.left = area.left();
-    rect.top = area.top();
-    rect.right = area.left() + area.width();
-    rect.bottom = area.top() + area.height();
-    SendHostMessage(host, WM_HOST_COMMAND, kPlaceLive, reinterpret_cast<intptr_t>(&rect), this);
-}
-
-void CSetupCameraDlg::showEvent(QShowEvent* event)
-{
-    CSetupPage::showEvent(event);
-    FollowPreview();
-}
-
-void CSetupCameraDlg::resizeEvent(QResizeEvent* event)
-{
-    CSetupPage::resizeEvent(event);
-    FollowPreview();
-}
-
-void CSetupCameraDlg::FollowPreview()
-{
-    // The host draws into the rectangle it was last given. The dialog asks
-    // for it before its own layout has run when it opens, so the page tells
-    // the host again once it is shown or laid out somewhere else.
-    if (isVisible() && PreviewRect() != m_PlacedRect)
-        PlacePreview();
-}
-
-QRect CSetupCameraDlg::PreviewRect() const
-{
-    return QRect(m_pCamDisp->mapToGlobal(QPoint(0, 0)), m_pCamDisp->size());
-}
-
-void CSetupCameraDlg::ShowPreview(bool show)
-{
-    m_pCamDisp->setVisible(show);
-}
-
-void CSetupCameraDlg::PutPreviewFrame(const uint8_t* rgb, int, int width, int height)
-{
-    m_pCamDisp->PutFrame(rgb, width, height);
+    return m_pPreview;
 }
 
 void CSetupCameraDlg::OnSliderScrolled(QSlider* slider, uintptr_t command)

@@ -3,17 +3,16 @@
 #include "setupwnd/settingsbinder.h"
 #include "setupwnd/setuppage.h"
 
-#include <QRect>
-
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
-class CChildCamDispDlg;
 class CChildDialog;
 class CChildLinkControlDlg;
 class CChildLinkSensorDlg;
 class CChildPantiltDlg;
 class CChildSelCamera;
+class CLivePreview;
 class QSlider;
 namespace Ui { class CSetupCameraDlg; }
 
@@ -34,12 +33,7 @@ public:
     bool SaveCameraData();
 
     void StoreSettings(bool withFiles) override;
-    bool HasPreview() const override;
-    void PlacePreview() override;
-    void ShowPreview(bool show) override;
-    void SelectCamera(int camera) override;
-    int SelectedCamera() const override;
-    void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;
+    CLivePreview* Preview() const override;
     void LeavePage() override;
 
     // WM_CAMERA_SELECTED from the selector: stores the current camera, then loads camera.
@@ -47,13 +41,9 @@ public:
 
 protected:
     void OnInitDialog() override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PlacePanel(CChildDialog* panel, QWidget* frame);
-    QRect PreviewRect() const;
-    void FollowPreview();
     void FillFontList();
     void SelectFont(const QString& family);
     void SetColor(uint32_t colorRef);
@@ -70,12 +60,11 @@ private:
 
     std::unique_ptr<Ui::CSetupCameraDlg> ui;
     CChildSelCamera* m_pSelCamera = nullptr;
-    CChildCamDispDlg* m_pCamDisp = nullptr;
+    CLivePreview* m_pPreview = nullptr;
     CChildLinkSensorDlg* m_pLinkSensor = nullptr;
     CChildLinkControlDlg* m_pLinkControl = nullptr;
     CChildPantiltDlg* m_pPantilt = nullptr;
     CSettingsBinder m_Binder;
     int m_nCurrentCamera = 0;
     uint32_t m_nColor = 0xFFFFFF;  // 0x00BBGGRR
-    QRect m_PlacedRect;            // last told to the host
 };

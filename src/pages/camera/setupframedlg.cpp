@@ -3,9 +3,6 @@
 #include "ui_setupframedlg.h"
 
 #include "app/configapp.h"
-#include "app/hostmessage.h"
-#include "app/recorderlink.h"
-#include "pages/camera/childcamdispdlg.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupintensivedlg.h"
 #include "pages/camera/setupregulardlg.h"
@@ -15,6 +12,7 @@
 #include "pages/users/setupautodeletedlg.h"
 #include "platform/gui/prompter.h"
 #include "platform/volumes.h"
+#include "setupwnd/livepreview.h"
 #include "store/framebudget.h"
 #include "store/settingcatalogue.h"
 
@@ -73,12 +71,7 @@ void CSetupFrameDlg::OnInitDialog()
     ui->setupUi(this);
     CConfigApp& app = GetConfigApp();
 
-    m_pPreview = new CChildCamDispDlg;
-    if (m_pPreview->CreateGenericChildDialog(this, ui->previewFrame)) {
-        // The panel takes its placeholder's place in the layout, so it follows every resize.
-        m_pPreview->setFixedSize(ui->previewFrame->minimumSize());
-        delete ui->topLayout->replaceWidget(ui->previewFrame, m_pPreview);
-    }
+    m_pPreview = new CLivePreview(this, ui->previewFrame);
 
     const bool ntsc = isLocal()
                           ? app.m_Reg.GetInt(QStringLiteral("SITEINFO"), QStringLiteral("VIDEOTYPE"), 2) == 2
@@ -221,7 +214,7 @@ void CSetupFrameDlg::OnCameraClicked(int camera)
         return;
     app.m_nCurCamera = camera;
     // The preview follows, so that frames of the chosen camera reach it.
-    SetPreviewCamera(camera);
+    m_pPreview->ShowCamera(camera);
 }
 
 void CSetupFrameDlg::OnPreviousSettings()
@@ -277,43 +270,7 @@ void CSetupFrameDlg::StoreSettings(bool)
     SaveSwitchingTime();
 }
 
-void CSetupFrameDlg::SetPreviewCamera(int camera)
+CLivePreview* CSetupFrameDlg::Preview() const
 {
-    // The last picture of another camera must not stand for this one.
-    if (m_pPreview && camera != m_nPreviewCamera)
-        m_pPreview->ClearFrame();
-    m_nPreviewCamera = camera;
-    CConfigApp& app = GetConfigApp();
-    if (!app.m_pDvrWnd)
-        return;
-    if (isLocal())
-        SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, 1, camera, this);
-    else if (app.m_pSession)
-        app.m_pSession->SetCamMask(camera);
-}
-
-void CSetupFrameDlg::PlacePreview()
-{
-    CConfigApp& app = GetConfigApp();
-    if (!app.m_pDvrWnd || !m_pPreview)
-        return;
-    const QRect area(m_pPreview->mapToGlobal(QPoint(0, 0)), m_pPreview->size());
-    tagHostRect rect;
-    rect.left = area.left();
-    rect.top = area.top();
-    rect.right = area.left() + area.width();
-    rect.bottom = area.top() + area.height();
-    SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, 2, reinterpret_cast<intptr_t>(&rect), this);
-}
-
-void CSetupFrameDlg::ShowPreview(bool show)
-{
-    if (m_pPreview)
-        m_pPreview->setVisible(show);
-}
-
-void CSetupFrameDlg::PutPreviewFrame(const uint8_t* rgb, int, int width, int height)
-{
-    if (m_pPreview && m_pPreview->IsCreated())
-        m_pPreview->PutFrame(rgb, width, height);
+    return m_pPreview;
 }

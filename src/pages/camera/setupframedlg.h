@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-class CChildCamDispDlg;
 class CGridFrameSetup;
+class CLivePreview;
 class IVolumes;
 namespace Ui { class CSetupFrameDlg; }
 
@@ -35,16 +35,9 @@ public:
 
     // Writes the automatic switching interval ("3" when the box is empty).
     bool SaveSwitchingTime();
-    void SetPreviewCamera(int camera);
-    int GetPreviewCamera() const { return m_nPreviewCamera; }
 
     void StoreSettings(bool withFiles) override;
-    bool HasPreview() const override { return true; }
-    void PlacePreview() override;
-    void ShowPreview(bool show) override;
-    void SelectCamera(int camera) override { SetPreviewCamera(camera); }
-    int SelectedCamera() const override { return GetPreviewCamera(); }
-    void PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height) override;
+    CLivePreview* Preview() const override;
 
     CGridFrameSetup* Grid() const;
     // The grid's rows as the frame-rate check and the estimate take them.
@@ -69,6 +62,5 @@ private:
     std::unique_ptr<Ui::CSetupFrameDlg> ui;
     std::optional<CSettingColumns> m_Columns;  // over the grid, once it exists
     CSettingsBinder m_Binder;                  // the switching interval
-    CChildCamDispDlg* m_pPreview = nullptr;
-    int m_nPreviewCamera = 0;
+    CLivePreview* m_pPreview = nullptr;
 };

@@ -49,8 +49,8 @@ void CSetupIntensiveDlg::OnInitDialog()
     SetupForm(*ui);
 
     const tagHwInfo& hw = GetConfigApp().m_HwInfo;
-    for (uint32_t camera = 1; camera <= hw.cameraCount; ++camera)
-        ui->cameraCombo->addItem(QString::asprintf("%02u", camera));
+    for (uint32_t camera = 0; camera < hw.cameraCount; ++camera)
+        ui->cameraCombo->addItem(QString::asprintf("%02u", camera + 1));
     const QString seconds = GetLangText("F030012");
     const QString minutes = GetLangText("F030013");
     for (int s : kTimeSeconds)

@@ -40,8 +40,8 @@ void CSetupRegularDlg::OnInitDialog()
     SetupForm(*ui);
 
     const uint32_t cameras = GetConfigApp().m_HwInfo.cameraCount;
-    for (uint32_t camera = 1; camera <= cameras; ++camera)
-        ui->cameraCombo->addItem(QString::asprintf("%02u", camera));
+    for (uint32_t camera = 0; camera < cameras; ++camera)
+        ui->cameraCombo->addItem(QString::asprintf("%02u", camera + 1));
     const QString seconds = GetLangText("F020007");
     const QString minutes = GetLangText("F020008");
     for (int entry = 0; entry < kSecondEntries; ++entry)

@@ -19,8 +19,8 @@ void CSetupVideolossDlg::OnInitDialog()
 
     // The relay switched is one of the recorder's control outputs.
     const uint32_t controls = GetConfigApp().m_HwInfo.controlCount;
-    for (uint32_t control = 1; control <= controls; ++control)
-        ui->controlCombo->addItem(QString::number(control));
+    for (uint32_t control = 0; control < controls; ++control)
+        ui->controlCombo->addItem(QString::number(control + 1));
     for (int s = 5; s <= 30; ++s)
         ui->secondsCombo->addItem(QString::asprintf("%02d", s));
     for (int m = 1; m <= 30; ++m)

@@ -14,6 +14,23 @@ namespace {
 const QString kDefaultFont = QStringLiteral("MS Sans Serif");
 constexpr int kDefaultSizeEntry = 7;  // "22"
 
+// The font families by the names the recorder knows them by, in the
+// platform's order. A family that two foundries share is listed by Qt once
+// per foundry, as "Family [Foundry]"; it is offered once, plainly.
+QStringList FontFamilies()
+{
+    QStringList names;
+    for (const QString& family : QFontDatabase::families()) {
+        QString name = family;
+        const qsizetype foundry = name.lastIndexOf(QLatin1String(" ["));
+        if (foundry > 0 && name.endsWith(u']'))
+            name.truncate(foundry);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 // Leading hexadecimal digits, as the recorder reads a mask word.
 uint16_t hexWord(QStringView text)
 {
@@ -58,7 +75,7 @@ void CSetupTvoutDlg::OnInitDialog()
 
     for (int s = 2; s <= 30; ++s)
         ui->switchingCombo->addItem(QString::asprintf("%02d", s));
-    ui->fontCombo->addItems(QFontDatabase::families());
+    ui->fontCombo->addItems(FontFamilies());
     for (int size = 8; size <= 38; size += 2)
         ui->sizeCombo->addItem(QString::number(size));
     SelectListDefaults();

@@ -3,9 +3,10 @@
 #include "scriptedprompter.h"
 
 #include "entry/pagetable.h"
-#include "pages/camera/childcamdispdlg.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "pages/camera/setupcameradlg.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,7 +51,8 @@ protected:
 TEST_F(CameraInMainDialogTest, TheHostLearnsWhereThePictureIsOnceTheDialogIsLaidOut)
 {
     const auto* preview = page->findChild<CChildCamDispDlg*>();
-    EXPECT_EQ(placed, QRect(preview->mapToGlobal(QPoint(0, 0)), preview->size()));
+    const QRect onScreen(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return placed == onScreen; }, 1000));
     EXPECT_TRUE(dialog->PageArea()->geometry().contains(dialog->PageArea()->mapFromGlobal(placed.center())));
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 1), (QList<FakeHost::Message>{{WM_HOST_COMMAND, 1, 0}}));
 }
@@ -78,7 +80,7 @@ TEST_F(CameraInMainDialogTest, ComingBackOpensOnTheCameraLastChosenElsewhere)
     dialog->ShowPage(CDlgConfigMain::PageFrame);
     GetConfigApp().m_nCurCamera = 6;
     dialog->ShowPage(CDlgConfigMain::PageCamera);
-    EXPECT_EQ(page->SelectedCamera(), 6);
+    EXPECT_EQ(page->Preview()->Camera(), 6);
     EXPECT_EQ(Stored("000004", 0), QStringLiteral("Gate"));  // the camera left behind was stored first
     EXPECT_EQ(page->findChild<QLineEdit*>("titleEdit")->text(), QString());
 }

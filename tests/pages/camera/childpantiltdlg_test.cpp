@@ -101,17 +101,23 @@ TEST_F(ChildPantiltTest, ListsHoldTheEmptyEntryAndTheirChoices)
                                      GetLangText("H010016"), GetLangText("H010017"), GetLangText("H010018")}));
 }
 
-TEST_F(ChildPantiltTest, DeviceListFollowsTheFile)
+TEST_F(ChildPantiltTest, DeviceListHoldsOneEntryPerNumberOfTheFile)
 {
+    // A Count no list could offer is read as the limit of 1000 models: Ptz1
+    // and 999 missing keys.
+    const QStringList huge = QStringList(999, QString()) << "Alpha";
     struct Case { const char* name; QByteArray file; QStringList devices; } cases[] = {
         {"missing file", QByteArray(), {""}},
         {"no count", "[PTZ]\nPtz1=Alpha\n", {""}},
-        {"count beyond the keys", "[PTZ]\nCount=5\nPtz2=Beta\nPtz1=alpha\n", {"", "alpha", "Beta"}},
+        {"a key missing between others", "[PTZ]\nCount=3\nPtz1=Alpha\nPtz3=Gamma\n", {"", "", "Alpha", "Gamma"}},
+        {"count beyond the keys", "[PTZ]\nCount=4\nPtz2=Beta\nPtz1=alpha\n", {"", "", "", "alpha", "Beta"}},
         {"keys beyond the count", "[PTZ]\nCount=1\nPtz1=Alpha\nPtz2=Beta\n", {"", "Alpha"}},
         {"names matched without case", "[ptz]\ncount=2\nPTZ1=Alpha\nptz2=Beta\n", {"", "Alpha", "Beta"}},
         {"first of a repeated key", "[PTZ]\nCount=1\nPtz1=Alpha\nPtz1=Beta\n", {"", "Alpha"}},
-        {"a huge count", "[PTZ]\nCount=4000000000\nPtz1=Alpha\n", {"", "Alpha"}},
-        {"keys that only look alike", "[PTZ]\nCount=9\nPtz01=Alpha\nPtzX=Beta\nPtz 2=Gamma\n", {""}},
+        {"one model under two numbers", "[PTZ]\nCount=2\nPtz1=Alpha\nPtz2=Alpha\n", {"", "Alpha", "Alpha"}},
+        {"a negative count", "[PTZ]\nCount=-2\nPtz1=Alpha\n", {""}},
+        {"a huge count", "[PTZ]\nCount=4000000000\nPtz1=Alpha\n", QStringList{""} + huge},
+        {"keys that only look alike", "[PTZ]\nCount=2\nPtz01=Alpha\nPtz 2=Gamma\n", {"", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,6 @@
 
 #include "app/configapp.h"
 #include "pages/camera/gridframesetup.h"
-#include "store/settingcatalogue.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -244,19 +243,6 @@ TEST_F(FrameGridTest, LeftClickChoosesTheCameraOfTheRow)
     ASSERT_EQ(clicked.count(), 2);
     EXPECT_EQ(clicked.at(1).at(0).toInt(), 17);
     EXPECT_EQ(grid->GetCurrentCell().row, 18) << "the clicked row becomes the grid's current row";
-}
-
-TEST_F(FrameGridTest, ReadsNumbersAsTheRecorderDoes)
-{
-    struct Case
-    {
-        const char* text;
-        int value;
-    };
-    const Case cases[] = {{"12", 12}, {" 7 fps", 7}, {"+3", 3}, {"-4", -4}, {"abc", 0}, {"", 0},
-                          {"99999999999", 2147483647}};
-    for (const Case& c : cases)
-        EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
 }
 
 } // namespace

@@ -6,10 +6,11 @@
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
-#include "pages/camera/childcamdispdlg.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/livepreview.h"
 
 #include <QRadioButton>
 #include <QSettings>
@@ -70,7 +71,7 @@ TEST_F(FrameMainDialogTest, ShowingThePageSelectsTheCurrentCamera)
 {
     GetConfigApp().m_nCurCamera = 2;
     dialog->ShowPage(CDlgConfigMain::PageFrame);
-    EXPECT_EQ(page->GetPreviewCamera(), 2);
+    EXPECT_EQ(page->Preview()->Camera(), 2);
     EXPECT_FALSE(host.Commands(WM_HOST_COMMAND, 2).isEmpty()) << "the preview's place goes to the host";
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 1).last(), (FakeHost::Message{WM_HOST_COMMAND, 1, 2}));
 }
@@ -98,7 +99,7 @@ TEST_F(FrameMainDialogTest, SwitchingToPalIsAnnouncedOnceOnApply)
 
 TEST_F(FrameMainDialogTest, FramesOfThePreviewCameraReachThePanel)
 {
-    page->SetPreviewCamera(1);
+    page->Preview()->ShowCamera(1);
     auto* panel = page->findChild<CChildCamDispDlg*>();
     ASSERT_NE(panel, nullptr);
     QByteArray pixels(176 * 144 * 2, '\x80');

@@ -7,9 +7,11 @@
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
-#include "pages/camera/childcamdispdlg.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
+#include "setupwnd/livepreview.h"
+#include "store/settingcatalogue.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +163,20 @@ TEST_F(FramePageTest, ARateTheBoardsCannotDeliverIsPutBack)
 
     ASSERT_TRUE(drive->Pick(0, Grid::ColRate, "15"));
     EXPECT_EQ(Value("100002", 0), "15") << "60 + 30 + 30 + 30 fits again";
+}
+
+TEST_F(FramePageTest, ANegativeStoredRateTakesNothingFromTheBoards)
+{
+    Preset("100002", 0, "-300");
+    for (int camera = 1; camera < 4; ++camera)
+        Preset("100002", camera, "30");
+    Open();
+
+    // The first camera's -300 counts as 0: 0 + 120 + 30 + 30 > 120.
+    ASSERT_TRUE(drive->Pick(1, Grid::ColResolution, "720X480"));
+    ASSERT_TRUE(drive->Pick(1, Grid::ColRate, "30"));
+    EXPECT_EQ(grid->Text(1, Grid::ColRate), "0");
+    EXPECT_EQ(Stored("100002", 1), "0");
 }
 
 TEST_F(FramePageTest, ARefusedRowKeepsItsOtherEdits)
@@ -339,9 +355,8 @@ TEST_F(FramePageTest, PreviewCameraIsShownByTheHostOrTheRecorder)
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     Open();
-    page->SetPreviewCamera(3);
-    EXPECT_EQ(page->GetPreviewCamera(), 3);
-    EXPECT_EQ(page->SelectedCamera(), 3);
+    page->Preview()->SelectCamera(3);  // as the main dialog does
+    EXPECT_EQ(page->Preview()->Camera(), 3);
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 1), (QList<FakeHost::Message>{{WM_HOST_COMMAND, 1, 3}}));
 
     tagHostRect placed;
@@ -349,7 +364,7 @@ TEST_F(FramePageTest, PreviewCameraIsShownByTheHostOrTheRecorder)
         if (m.message == WM_HOST_COMMAND && m.wParam == 2)
             placed = *reinterpret_cast<const tagHostRect*>(m.lParam);
     };
-    page->PlacePreview();
+    page->Preview()->Place();
     auto* panel = page->findChild<CChildCamDispDlg*>();
     ASSERT_NE(panel, nullptr);
     const QPoint origin = panel->mapToGlobal(QPoint(0, 0));
@@ -359,9 +374,9 @@ TEST_F(FramePageTest, PreviewCameraIsShownByTheHostOrTheRecorder)
     EXPECT_EQ(placed.bottom - placed.top, panel->height());
     EXPECT_EQ(panel->geometry(), QRect(8, 8, 256, 192)) << "the panel sits in the upper left corner";
 
-    page->ShowPreview(false);
+    page->Preview()->Show(false);
     EXPECT_FALSE(panel->isVisible());
-    page->ShowPreview(true);
+    page->Preview()->Show(true);
     EXPECT_TRUE(panel->isVisible());
 
     // Remote: the recorder is asked for that camera's video.
@@ -371,7 +386,7 @@ TEST_F(FramePageTest, PreviewCameraIsShownByTheHostOrTheRecorder)
     GetConfigApp().m_pSession = session;
     GetConfigApp().m_nConfigType = 0;
     Open();
-    page->SetPreviewCamera(2);
+    page->Preview()->ShowCamera(2);
     EXPECT_EQ(session->Matching("SetCamMask"), QStringList{"SetCamMask 2"});
     EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 1).isEmpty());
 }
@@ -379,14 +394,18 @@ TEST_F(FramePageTest, PreviewCameraIsShownByTheHostOrTheRecorder)
 TEST_F(FramePageTest, PreviewShowsFramesOfItsCamera)
 {
     Open();
-    page->SetPreviewCamera(1);
+    page->Preview()->ShowCamera(1);
     auto* panel = page->findChild<CChildCamDispDlg*>();
     ASSERT_NE(panel, nullptr);
     std::vector<uint8_t> frame(std::size_t(352) * 240 * 3, 0x80);
-    page->PutPreviewFrame(frame.data(), 1, 352, 240);
+    EXPECT_FALSE(page->Preview()->PutPreviewFrame(frame.data(), 2, 352, 240)) << "another camera's frame";
+    EXPECT_EQ(panel->FrameWidth(), 0);
+    EXPECT_TRUE(page->Preview()->PutPreviewFrame(frame.data(), 1, 352, 240));
     EXPECT_EQ(panel->FrameWidth(), 352);
     EXPECT_EQ(panel->FrameHeight(), 240);
-    page->SetPreviewCamera(2);
+    page->Preview()->ShowCamera(1);
+    EXPECT_EQ(panel->FrameWidth(), 352) << "the same camera keeps its picture";
+    page->Preview()->ShowCamera(2);
     EXPECT_EQ(panel->FrameWidth(), 0) << "another camera's last picture is dropped";
 }
 
@@ -396,12 +415,12 @@ TEST_F(FramePageTest, ClickingARowChoosesTheCamera)
     Open();
     drive->Click(2, Grid::ColQuality);
     EXPECT_EQ(GetConfigApp().m_nCurCamera, 0) << "nothing without a host window";
-    EXPECT_EQ(page->GetPreviewCamera(), 0);
+    EXPECT_EQ(page->Preview()->Camera(), 0);
 
     GetConfigApp().m_pDvrWnd = &host;
     drive->Click(2, Grid::ColQuality);
     EXPECT_EQ(GetConfigApp().m_nCurCamera, 2);
-    EXPECT_EQ(page->GetPreviewCamera(), 2) << "frames of the chosen camera reach the preview";
+    EXPECT_EQ(page->Preview()->Camera(), 2) << "frames of the chosen camera reach the preview";
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 1), (QList<FakeHost::Message>{{WM_HOST_COMMAND, 1, 2}}));
 }
 

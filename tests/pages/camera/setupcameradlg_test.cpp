@@ -2,12 +2,13 @@
 #include "fakesession.h"
 #include "scriptedprompter.h"
 
-#include "pages/camera/childcamdispdlg.h"
+#include "setupwnd/childcamdispdlg.h"
 #include "pages/camera/childlinkcontroldlg.h"
 #include "pages/camera/childlinksensordlg.h"
 #include "pages/camera/childpantiltdlg.h"
 #include "pages/camera/childselcamera.h"
 #include "pages/camera/setupcameradlg.h"
+#include "setupwnd/livepreview.h"
 #include "setupwnd/xskinbutton.h"
 
 #include <QCheckBox>
@@ -129,7 +130,7 @@ TEST_F(SetupCameraDlgTest, OpeningSetsCaptionsAndStartsOnCameraZero)
 {
     GetConfigApp().m_nCurCamera = 7;
     Open();
-    EXPECT_EQ(page->SelectedCamera(), 0);
+    EXPECT_EQ(page->Preview()->Camera(), 0);
     EXPECT_EQ(GetConfigApp().m_nCurCamera, 0);
     struct Caption { const char* widget; const char* key; } groups[] = {
         {"positionGroup", "H010001"}, {"pantiltGroup", "H010002"},   {"linkSensorGroup", "H010003"},
@@ -244,6 +245,16 @@ TEST_F(SetupCameraDlgTest, NothingStoredShowsTheDefaults)
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
 }
 
+TEST_F(SetupCameraDlgTest, LinkMasksStoredWithTheirHighestBitSetKeepTheirOtherBits)
+{
+    Preset("000007", 2, "-2147483643");  // "%d" of 0x80000005
+    Preset("000008", 2, "-2147483639");  // 0x80000009
+    Open();
+    ClickCamera(2);
+    EXPECT_EQ(Panel<CChildLinkSensorDlg>()->GetMask(), 5u);
+    EXPECT_EQ(Panel<CChildLinkControlDlg>()->GetMask(), 9u);
+}
+
 TEST_F(SetupCameraDlgTest, StoredValuesAreShownAndWrittenBackUnchanged)
 {
     const QMap<QString, QString> stored = {
@@ -323,7 +334,7 @@ TEST_F(SetupCameraDlgTest, ChoosingACameraStoresTheShownOneFirstThenLoadsTheNew)
     EXPECT_EQ(camera0["000008"], "8");
     EXPECT_EQ(camera0["800000"], kNone);  // unchanged values are no change
 
-    EXPECT_EQ(page->SelectedCamera(), 2);
+    EXPECT_EQ(page->Preview()->Camera(), 2);
     EXPECT_EQ(GetConfigApp().m_nCurCamera, 2);
     EXPECT_EQ(Slider("brightnessSlider")->value(), 80);
     EXPECT_EQ(Slider("hueSlider")->value(), 50);
@@ -500,7 +511,7 @@ TEST_F(SetupCameraDlgTest, LeavingThePageStoresThePanTiltChoice)
 TEST_F(SetupCameraDlgTest, PlacePreviewTellsTheHostWhereThePictureIsOnScreen)
 {
     Open();
-    page->PlacePreview();
+    page->Preview()->Place();
     const auto* preview = Panel<CChildCamDispDlg>();
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 2).size(), 1);
     EXPECT_EQ(placed, QRect(preview->mapToGlobal(QPoint(0, 0)), preview->size()));
@@ -508,7 +519,7 @@ TEST_F(SetupCameraDlgTest, PlacePreviewTellsTheHostWhereThePictureIsOnScreen)
 
     GetConfigApp().m_pDvrWnd = nullptr;
     host.messages.clear();
-    page->PlacePreview();
+    page->Preview()->Place();
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
@@ -517,11 +528,11 @@ TEST_F(SetupCameraDlgTest, ShowPreviewHidesThePictureButKeepsTheLayout)
     Open();
     auto* preview = Panel<CChildCamDispDlg>();
     const QRect before = Find<QGroupBox>("adjustGroup")->geometry();
-    page->ShowPreview(false);
+    page->Preview()->Show(false);
     EXPECT_FALSE(preview->isVisible());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Find<QGroupBox>("adjustGroup")->geometry(), before);
-    page->ShowPreview(true);
+    page->Preview()->Show(true);
     EXPECT_TRUE(preview->isVisible());
 }
 
@@ -529,8 +540,8 @@ TEST_F(SetupCameraDlgTest, SelectCameraFromTheDialogShowsTheSelectorsGroup)
 {
     GetConfigApp().m_HwInfo.cameraCount = 24;
     Open();
-    page->SelectCamera(18);
-    EXPECT_EQ(page->SelectedCamera(), 18);
+    page->Preview()->SelectCamera(18);
+    EXPECT_EQ(page->Preview()->Camera(), 18);
     EXPECT_EQ(Panel<CChildSelCamera>()->Group(), 1);
     EXPECT_TRUE(Panel<CChildSelCamera>()->CameraButton(2)->GetEnable());
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 1), (QList<Msg>{{WM_HOST_COMMAND, 1, 18}}));
@@ -557,7 +568,7 @@ TEST_F(SetupCameraDlgTest, PreviewPaintsTheFrameUprightAndStretched)
     Open();
     auto* preview = Panel<CChildCamDispDlg>();
     const std::vector<uint8_t> frame = TwoBandFrame(176, 144, Qt::red, Qt::blue);
-    page->PutPreviewFrame(frame.data(), 0, 176, 144);
+    page->Preview()->PutPreviewFrame(frame.data(), 0, 176, 144);
     EXPECT_EQ(preview->FrameWidth(), 176);
     EXPECT_EQ(preview->FrameHeight(), 144);
     const QImage shot = preview->grab().toImage();
@@ -594,7 +605,7 @@ TEST_F(SetupCameraDlgTest, LocalBoardsOtherThanThreeAndFiveLeaveThePictureToTheH
         GetConfigApp().m_nConfigType = c.mode;
         GetConfigApp().m_HwInfo.boardKind = c.kind;
         Open();
-        page->PutPreviewFrame(frame.data(), 0, 64, 48);
+        page->Preview()->PutPreviewFrame(frame.data(), 0, 64, 48);
         const QImage shot = Panel<CChildCamDispDlg>()->grab().toImage();
         EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(Qt::green), c.painted);
     }

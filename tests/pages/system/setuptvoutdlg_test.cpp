@@ -5,11 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -47,6 +51,14 @@ protected:
     void Press(QAbstractButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
     void Press(const char* name) const { Press(Child<QAbstractButton>(name)); }
 
+    QStringList Fonts() const
+    {
+        QStringList fonts;
+        for (int i = 0; i < List("fontCombo")->count(); ++i)
+            fonts << List("fontCombo")->itemText(i);
+        return fonts;
+    }
+
     std::unique_ptr<CSetupTvoutDlg> dlg;
 };
 
@@ -64,11 +76,7 @@ TEST_F(TvoutDlgTest, ListsAndCaptions)
                                   "36", "38"}));
     EXPECT_EQ(List("sizeCombo")->currentText(), "22");
 
-    QStringList fonts;
-    for (int i = 0; i < List("fontCombo")->count(); ++i)
-        fonts << List("fontCombo")->itemText(i);
-    EXPECT_EQ(fonts, QFontDatabase::families());
-    if (fonts.contains("MS Sans Serif")) {
+    if (Fonts().contains("MS Sans Serif")) {
         EXPECT_EQ(List("fontCombo")->currentText(), "MS Sans Serif");
     }
 
@@ -76,6 +84,88 @@ TEST_F(TvoutDlgTest, ListsAndCaptions)
     EXPECT_EQ(Box(16)->text(), "Cam16");
     EXPECT_FALSE(Child<QRadioButton>("notUseRadio")->isVisible());
     EXPECT_TRUE(Child<QRadioButton>("overlayRadio")->isChecked());
+}
+
+// A TrueType font of the system with another maker's mark: its family then
+// has two foundries, as when two font packages carry the same family.
+class SecondFoundry
+{
+public:
+    SecondFoundry()
+    {
+        QStringList folders = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
+        folders << "/usr/share/fonts";
+        for (const QString& folder : folders) {
+            QDirIterator files(folder, {"*.ttf"}, QDir::Files, QDirIterator::Subdirectories);
+            while (m_nId < 0 && files.hasNext()) {
+                QFile file(files.next());
+                if (file.open(QIODevice::ReadOnly) && Remark(file.readAll()))
+                    return;
+            }
+        }
+    }
+    ~SecondFoundry()
+    {
+        if (m_nId >= 0)
+            QFontDatabase::removeApplicationFont(m_nId);
+    }
+    QString Family() const { return m_strFamily; }
+
+private:
+    // Replaces the vendor mark of the font's OS/2 table, which names its foundry.
+    bool Remark(QByteArray font)
+    {
+        if (font.size() < 12)
+            return false;
+        const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+        for (int t = 0; t < tables && 12 + 16 * (t + 1) <= font.size(); ++t) {
+            const char* record = font.constData() + 12 + 16 * t;
+            const quint32 offset = qFromBigEndian<quint32>(record + 8);
+            if (QByteArray(record, 4) != "OS/2" || offset + 62 > quint32(font.size()))
+                continue;
+            font.replace(qsizetype(offset) + 58, 4, "ZZZZ");
+            m_nId = QFontDatabase::addApplicationFontFromData(font);
+            const QStringList families = QFontDatabase::applicationFontFamilies(m_nId);
+            m_strFamily = families.value(0);
+            return !m_strFamily.isEmpty();
+        }
+        return false;
+    }
+
+    int m_nId = -1;
+    QString m_strFamily;
+};
+
+TEST_F(TvoutDlgTest, FontsAreOfferedAndStoredByTheirPlainFamilyName)
+{
+    SecondFoundry font;
+    if (font.Family().isEmpty())
+        GTEST_SKIP() << "no TrueType font on this system";
+    const QString family = font.Family();
+    ASSERT_TRUE(QFontDatabase::families().contains(family + " [ZZZZ]"));
+
+    Open();
+    const QStringList fonts = Fonts();
+    EXPECT_EQ(fonts.count(family), 1);
+    for (const QString& name : fonts)
+        EXPECT_FALSE(name.endsWith(']')) << name.toStdString();
+    // Families of one foundry keep their names and order.
+    QStringList plain;
+    for (const QString& name : QFontDatabase::families())
+        if (!name.endsWith(']'))
+            plain << name;
+    QStringList kept;
+    for (const QString& name : fonts)
+        if (plain.contains(name))
+            kept << name;
+    EXPECT_EQ(kept, plain);
+
+    List("fontCombo")->setCurrentIndex(fonts.indexOf(family));
+    Press("applyButton");
+    EXPECT_EQ(Stored("700028"), family);
+
+    Open();
+    EXPECT_EQ(List("fontCombo")->currentText(), family);
 }
 
 TEST_F(TvoutDlgTest, CameraCountLayout)

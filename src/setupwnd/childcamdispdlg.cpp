@@ -1,4 +1,4 @@
-#include "pages/camera/childcamdispdlg.h"
+#include "setupwnd/childcamdispdlg.h"
 
 #include "app/configapp.h"
 

@@ -1,0 +1,238 @@
+#include "store/specialdaystore.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kDateSize = 10;
+constexpr qsizetype kListRecord = kDateSize;
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int Number(QStringView digits)
+{
+    int value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return value;
+}
+
+// A file of the folder named "<date><suffix>", compared byte for byte.
+bool IsDayFile(const QString& name, QLatin1StringView suffix)
+{
+    return name.size() == kDateSize + suffix.size() && name.endsWith(suffix, Qt::CaseSensitive)
+        && !CSpecialDayStore::DateOf(QStringView(name).left(kDateSize)).isEmpty();
+}
+
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+QString CSpecialDayStore::FolderIn(const QString& folder)
+{
+    return folder + QStringLiteral("Specialday/");
+}
+
+QString CSpecialDayStore::DateOf(QStringView text)
+{
+    if (text.size() != kDateSize || text[4] != u'-' || text[7] != u'-')
+        return {};
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!IsAsciiDigit(text[i]))
+            return {};
+    if (!QDate(Number(text.sliced(0, 4)), Number(text.sliced(5, 2)), Number(text.sliced(8, 2))).isValid())
+        return {};
+    return text.toString();
+}
+
+CSpecialDayStore::CSpecialDayStore(QString folder, Peer* peer) : m_strFolder(std::move(folder)), m_pPeer(peer) {}
+
+QStringList CSpecialDayStore::List()
+{
+    QStringList dates;
+    if (!IsRemote()) {
+        for (const QString& name : QDir(m_strFolder).entryList(QDir::Files))
+            if (IsDayFile(name, QLatin1StringView(".ss")))
+                dates << name.left(kDateSize);
+        std::sort(dates.begin(), dates.end());
+    } else {
+        QFile list(m_strFolder + QLatin1String(kListFile));
+        const QByteArray records = list.open(QIODevice::ReadOnly) ? list.readAll() : QByteArray();
+        QSet<QString> seen;
+        for (qsizetype at = 0; at + kListRecord <= records.size(); at += kListRecord) {
+            const QString date = DateOf(QString::fromLatin1(records.sliced(at, kListRecord)));
+            if (!date.isEmpty() && !seen.contains(date)) {
+                seen.insert(date);
+                dates << date;
+            }
+        }
+    }
+    m_Entries.clear();
+    m_Entries.reserve(size_t(dates.size()));
+    for (const QString& date : std::as_const(dates))
+        m_Entries.push_back({date, State::Listed});
+    return dates;
+}
+
+bool CSpecialDayStore::ReadPlan(const QString& date, QByteArray& plan)
+{
+    if (DateOf(date).isEmpty())
+        return false;
+    QFile file(StagedPlanPath(date));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (m_pPeer && !m_pPeer->Fetch(date + QStringLiteral(".ss")))
+            return false;
+        file.setFileName(StoredPlanPath(date));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+    }
+    const QByteArray head = file.read(kPlanSize);
+    if (plan.size() < kPlanSize)
+        plan.resize(kPlanSize, kNewPlanLetter);
+    std::memcpy(plan.data(), head.constData(), size_t(head.size()));
+    return true;
+}
+
+bool CSpecialDayStore::HasMarker(const QString& date) const
+{
+    return !DateOf(date).isEmpty() && QFileInfo::exists(m_strFolder + date + QStringLiteral(".spd"));
+}
+
+bool CSpecialDayStore::Stage(const QString& date, QByteArrayView plan, QString* why)
+{
+    auto fail = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (DateOf(date).isEmpty())
+        return fail(QStringLiteral("%1: not a date").arg(date));
+    const QString name = date + QStringLiteral(".tmp");
+    if (plan.size() != kPlanSize)
+        return fail(QStringLiteral("%1: a plan is %2 bytes, not %3").arg(name).arg(kPlanSize).arg(plan.size()));
+    if (!QDir().mkpath(m_strFolder))
+        return fail(QStringLiteral("%1: cannot create the folder %2").arg(name, m_strFolder));
+    QSaveFile file(StagedPlanPath(date));
+    if (!file.open(QIODevice::WriteOnly) || file.write(plan.data(), plan.size()) != plan.size() || !file.commit())
+        return fail(QStringLiteral("%1: %2").arg(name, file.errorString()));
+    Mark(date, State::Staged);
+    return true;
+}
+
+bool CSpecialDayStore::MarkDeleted(const QString& date)
+{
+    if (DateOf(date).isEmpty())
+        return false;
+    Mark(date, State::Deleted);
+    return true;
+}
+
+int CSpecialDayStore::CountChanges() const
+{
+    return int(std::count_if(m_Entries.begin(), m_Entries.end(),
+                             [](const Entry& e) { return e.state == State::Staged || e.state == State::Deleted; }));
+}
+
+bool CSpecialDayStore::Save(QString* why)
+{
+    QStringList failures;
+    std::vector<Entry> left;
+    for (const Entry& entry : m_Entries) {
+        bool done = true;
+        if (entry.state == State::Staged)
+            done = ApplyStaged(entry.date, failures);
+        else if (entry.state == State::Deleted)
+            done = ApplyDeleted(entry.date, failures);
+        if (!done)
+            left.push_back(entry);
+    }
+    m_Entries = std::move(left);
+    if (failures.isEmpty())
+        return true;
+    if (why)
+        *why = failures.join(QStringLiteral("; "));
+    return false;
+}
+
+bool CSpecialDayStore::ApplyStaged(const QString& date, QStringList& failures)
+{
+    const QString staged = StagedPlanPath(date);
+    const QString stored = StoredPlanPath(date);
+    if (QFileInfo::exists(staged)) {
+        // One rename replaces the stored plan: there is always one of the two.
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(stored).constData()) != 0) {
+            failures << QStringLiteral("%1.ss: %2").arg(date, SystemError());
+            return false;
+        }
+    } else if (!QFileInfo::exists(stored)) {
+        failures << QStringLiteral("%1.tmp: the staged plan is missing").arg(date);
+        return false;
+    }
+    // An upload that failed is tried again from the stored plan at the next apply.
+    if (m_pPeer && !m_pPeer->Upload(date + QStringLiteral(".ss"))) {
+        failures << QStringLiteral("%1.ss: the recorder did not take it").arg(date);
+        return false;
+    }
+    return true;
+}
+
+bool CSpecialDayStore::ApplyDeleted(const QString& date, QStringList& failures)
+{
+    const QString stored = StoredPlanPath(date);
+    // The local copy goes only once the recorder's plan is gone, so that a
+    // failed deletion is asked again at the next apply.
+    if (m_pPeer && QFileInfo::exists(stored) && !m_pPeer->Remove(date + QStringLiteral(".ss"))) {
+        failures << QStringLiteral("%1.ss: the recorder did not delete it").arg(date);
+        return false;
+    }
+    bool done = true;
+    for (const QString& path : {stored, StagedPlanPath(date)}) {
+        QFile file(path);
+        if (QFileInfo::exists(path) && !file.remove()) {
+            failures << QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+            done = false;
+        }
+    }
+    return done;
+}
+
+void CSpecialDayStore::Discard()
+{
+    for (const QString& name : QDir(m_strFolder).entryList(QDir::Files)) {
+        const bool staged = IsDayFile(name, QLatin1StringView(".tmp"));
+        const bool copy = IsRemote() && (IsDayFile(name, QLatin1StringView(".ss")) || name == QLatin1String(kListFile));
+        if (staged || copy)
+            QFile::remove(m_strFolder + name);
+    }
+    m_Entries.clear();
+}
+
+CSpecialDayStore::Entry* CSpecialDayStore::Find(const QString& date)
+{
+    const auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&date](const Entry& e) { return e.date == date; });
+    return it == m_Entries.end() ? nullptr : &*it;
+}
+
+void CSpecialDayStore::Mark(const QString& date, State state)
+{
+    if (Entry* entry = Find(date))
+        entry->state = state;
+    else
+        m_Entries.push_back({date, state});
+}
