@@ -52,6 +52,24 @@ void CUserDatabase::CloseUserDB()
     Close();
 }
 
+bool CUserDatabase::IsValidUserId(const QString& userId)
+{
+    if (userId.isEmpty() || userId.size() > kIdLimit)
+        return false;
+    for (const QChar c : userId) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 QString CUserDatabase::GetModData(const QString& code, const QString& userId)
 {
     CQuery q(*this,
@@ -64,6 +82,8 @@ QString CUserDatabase::GetModData(const QString& code, const QString& userId)
 
 bool CUserDatabase::SaveModData(const QString& code, const QString& userId, const QString& value)
 {
+    if (!IsValidUserId(userId))
+        return false;
     std::optional<QString> current;
     {
         CQuery q(*this, "SELECT value FROM current WHERE user_id=?1 AND code=?2");

@@ -11,6 +11,14 @@ class CUserDatabase : public CDvrDatabase
 public:
     // Marks the file as one of ours (PRAGMA application_id).
     static constexpr uint32_t kApplicationId = 0x44565255; // "DVRU"
+    // Most characters of a user id, and of a password as typed. Both must
+    // fit the login of a remote client, 255 bytes of UTF-8.
+    static constexpr int kIdLimit = 32;
+    static constexpr int kPasswordLimit = 63;
+
+    // An id the recorder can show in one line and a client can log in with:
+    // not empty, within kIdLimit, no control characters or line breaks.
+    static bool IsValidUserId(const QString& userId);
 
     bool OpenUserDB(const QString& baseDir);
     void CloseUserDB();
@@ -22,7 +30,8 @@ public:
     // password this is the stored hash text.
     QString GetModData(const QString& code, const QString& userId);
     // A password is hashed, except when value is the hash text already
-    // stored for the user, which is kept as it is.
+    // stored for the user, which is kept as it is. False for an id that is
+    // not valid.
     bool SaveModData(const QString& code, const QString& userId, const QString& value);
     // All users, those added but not yet applied included, in the order
     // they were added.

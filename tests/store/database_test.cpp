@@ -608,6 +608,36 @@ TEST_F(DatabaseTest, SavingAUsersUnchangedValuesIsNoChange)
     EXPECT_EQ(users.GetModData(QStringLiteral("900004"), QStringLiteral("nobody")), QString());
 }
 
+// Ids a remote client could not log in with, or the recorder could not show
+// on one line, are never stored.
+TEST_F(DatabaseTest, UserIdsAreOneLineWithinTheLimit)
+{
+    OpenUsers();
+    struct Case
+    {
+        const char* what;
+        QString id;
+        bool valid;
+    } cases[] = {
+        {"plain", QStringLiteral("guard"), true},
+        {"letters beyond ASCII, at the limit", QString(CUserDatabase::kIdLimit, QChar(0x00F6)), true},
+        {"blanks inside", QStringLiteral("night guard"), true},
+        {"empty", QString(), false},
+        {"over the limit", QString(CUserDatabase::kIdLimit + 1, u'g'), false},
+        {"line feed", QStringLiteral("a\nb"), false},
+        {"carriage return", QStringLiteral("a\rb"), false},
+        {"NUL", QString(QStringLiteral("ab")).insert(1, QChar(0)), false},
+        {"line separator", QStringLiteral("a\u2028b"), false},
+        {"right-to-left override", QStringLiteral("a\u202Eb"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CUserDatabase::IsValidUserId(c.id), c.valid);
+        EXPECT_EQ(users.SaveModData(QStringLiteral("900006"), c.id, QStringLiteral("memo")), c.valid);
+        EXPECT_EQ(UserIds().contains(c.id), c.valid);
+    }
+}
+
 TEST_F(DatabaseTest, ADeletedUserComesBackOnRollback)
 {
     OpenUsers();
