@@ -8,6 +8,7 @@
 #include "pages/events/setupsensordlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
+#include "pages/users/setupuserdlg.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageSchedule, make<CSetupScheduleDlg>()},
         {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
         {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
+        {CDlgConfigMain::PageUser, make<CSetupUserDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
