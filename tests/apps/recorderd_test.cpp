@@ -16,6 +16,7 @@
 #include "pages/camera/gridschedulesetup.h"
 #include "pages/camera/setupscheduledlg.h"
 #include "pages/camera/setupspecialdaydlg.h"
+#include "pages/users/setupuserdlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
@@ -33,10 +34,12 @@
 #include <QFile>
 #include <QMutex>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -745,6 +748,86 @@ TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutA
         onRecorderUsers.GetUserIDs(users);
     }
     EXPECT_TRUE(users.contains("guard"));
+}
+
+TEST_F(RecorderAgentTest, AUserAddedRemotelyLogsInOnlyWithTheSetupRight)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+
+    CConfigApp& app = GetConfigApp();
+    app.m_nConfigType = 0;
+    auto* session = new CRemoteSession;
+    app.m_pSession = session;
+    ASSERT_EQ(session->Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(session->ReqCaptureBdInfo(&app.m_HwInfo), 1);
+    for (const char* file : {"config.dat", "User.dat"})
+        ASSERT_EQ(session->ReqConfigFile("config", file), 1) << file;
+    ASSERT_TRUE(app.m_ConfigDB.OpenConfigDB(app.FilesDir()));
+    ASSERT_TRUE(app.m_UserDB.OpenUserDB(app.FilesDir()));
+    CDlgConfigMain::PageFactories pages;
+    pages[CDlgConfigMain::PageUser] = DefaultPageFactories()[CDlgConfigMain::PageUser];
+    auto dialog = std::make_unique<CDlgConfigMain>(nullptr, pages);
+    dialog->show();
+    dialog->ShowPage(CDlgConfigMain::PageUser);
+    CSetupPage* page = dialog->Page(CDlgConfigMain::PageUser);
+    ASSERT_TRUE(page);
+
+    // On the user page: a user with the "Setup" right and one without.
+    for (const auto& [user, right] : {std::pair{"guard", "setupCheck"}, {"viewer", "searchCheck"}}) {
+        prompter->dialogHandlers.push_back([user, right](QDialog* dlg) {
+            auto type = [dlg](const char* edit, const QString& text) {
+                QTest::keyClicks(dlg->findChild<QLineEdit*>(edit), text);
+            };
+            type("nameEdit", user);
+            type("passwordEdit", QString(user) + "-Pw1");
+            type("confirmEdit", QString(user) + "-Pw1");
+            // On the box, not beside it.
+            auto* group = dlg->findChild<QRadioButton*>("userRadio");
+            QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(6, group->height() / 2));
+            auto* box = dlg->findChild<QCheckBox*>(right);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            QTest::mouseClick(dlg->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+            return dlg->result();
+        });
+        QTest::mouseClick(page->findChild<QPushButton*>("addButton"), Qt::LeftButton);
+    }
+    dialog->OnApply();
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+    dialog.reset();
+    app.m_ConfigDB.CloseConfigDB();
+    app.m_UserDB.CloseUserDB();
+    session->Disconnect();
+    app.m_pSession = nullptr;
+    delete session;
+    app.m_nConfigType = 1;
+
+    const struct
+    {
+        const char* user;
+        const char* password;
+        bool admitted;
+    } logins[] = {
+        {"guard", "guard-Pw1", true},
+        {"viewer", "viewer-Pw1", false},
+        {"administrator", "s3cret-Pw", true},
+    };
+    for (const auto& login : logins) {
+        CExtClientMgr client;
+        client.SetBaseDir(m_Recorder.path() + "/client-" + login.user + '/');
+        // After a failure the agent may ask for a wait before it checks the next login.
+        int connected = client.Connect(Record(agent.Port(), login.user, login.password));
+        for (int attempt = 0; !connected && client.LastFailure() == CClientLink::Throttled && attempt < 5; ++attempt) {
+            QTest::qWait(client.RetryAfterMs());
+            connected = client.Connect(Record(agent.Port(), login.user, login.password));
+        }
+        EXPECT_EQ(connected, login.admitted ? 1 : 0) << login.user;
+        if (!login.admitted)
+            EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << login.user;
+        client.Disconnect();
+    }
+    EXPECT_TRUE(agent.Stop());
 }
 
 } // namespace
