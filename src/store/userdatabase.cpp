@@ -56,6 +56,8 @@ bool CUserDatabase::IsValidUserId(const QString& userId)
 {
     if (userId.isEmpty() || userId.size() > kIdLimit)
         return false;
+    // Format characters count as control characters: they are invisible and
+    // can make one id look like another (a right-to-left override).
     for (const QChar c : userId) {
         switch (c.category()) {
         case QChar::Other_Control:
