@@ -2,6 +2,7 @@
 
 #include "net/recorderconnection.h"
 #include "net/remoteprotocol.h"
+#include "store/settingcatalogue.h"
 #include "store/userdatabase.h"
 
 #include <QDateTime>
@@ -90,9 +91,9 @@ bool CRecorderServer::CheckLogin(const QString& baseDir, const QString& user, co
         return false;
     if (!users.CheckPassword(user, password))
         return false;
-    if (users.GetModData(QStringLiteral("900003"), user) == QLatin1String("Administrators"))
+    if (users.GetModData(QLatin1String(Setting::UserGroup.code), user) == QLatin1String("Administrators"))
         return true;
     bool ok = false;
-    const uint32_t rights = users.GetModData(QStringLiteral("900004"), user).toUInt(&ok, 16);
+    const uint32_t rights = users.GetModData(QLatin1String(Setting::UserPermission.code), user).toUInt(&ok, 16);
     return ok && (rights & kSetupRight);
 }

@@ -34,7 +34,7 @@ public:
         qint64 maxQueuedVideoBytes = 2 << 20; // beyond this a slow client misses frames
     };
 
-    // The "Setup" bit of a user's permission mask ("900004").
+    // The "Setup" bit of a user's permission mask (Setting::UserPermission).
     static constexpr uint32_t kSetupRight = 0x4;
 
     explicit CRecorderServer(Options options, QObject* parent = nullptr);

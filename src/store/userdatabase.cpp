@@ -1,6 +1,7 @@
 #include "store/userdatabase.h"
 
 #include "store/passwordhash.h"
+#include "store/settingcatalogue.h"
 #include "store/settinggroups.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ bool CUserDatabase::SaveModData(const QString& code, const QString& userId, cons
         if (q.Bind(1, userId).Bind(2, code).Next())
             current = q.Text(0);
     }
-    if (code != QLatin1String(kPasswordCode)) {
+    if (code != QLatin1String(Setting::UserPassword.code)) {
         if (current == value)
             return Unstage(code, userId);
         return Stage(code, userId, value);
@@ -169,7 +170,7 @@ bool CUserDatabase::AppayAll()
 
 bool CUserDatabase::CheckPassword(const QString& userId, const QString& password)
 {
-    const QString stored = GetModData(QLatin1String(kPasswordCode), userId);
+    const QString stored = GetModData(QLatin1String(Setting::UserPassword.code), userId);
     if (stored.isEmpty()) {
         // As slow as a wrong password, so that the time taken does not tell
         // whether the user exists.

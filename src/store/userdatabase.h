@@ -5,13 +5,12 @@
 #include <QStringList>
 
 // The recorder's users ("config/User.dat" below the base folder). Passwords
-// (code "900002") are kept only as salted hashes.
+// (Setting::UserPassword) are kept only as salted hashes.
 class CUserDatabase : public CDvrDatabase
 {
 public:
     // Marks the file as one of ours (PRAGMA application_id).
     static constexpr uint32_t kApplicationId = 0x44565255; // "DVRU"
-    static constexpr const char* kPasswordCode = "900002";
 
     bool OpenUserDB(const QString& baseDir);
     void CloseUserDB();

@@ -22,7 +22,7 @@ namespace {
 
 using Grid = CGridFrameSetup;
 
-const SettingRow& Setting(const char* code)
+const SettingRow& Row(const char* code)
 {
     const SettingRow* row = FindSettingRow(code);
     Q_ASSERT(row);
@@ -52,12 +52,12 @@ const char* const kIntensiveResolution = "100011";
 
 QString Read(const char* code, int index)
 {
-    return ReadSetting(GetConfigApp().m_ConfigDB, Setting(code), index);
+    return ReadSetting(GetConfigApp().m_ConfigDB, Row(code), index);
 }
 
 void Store(const char* code, int index, const QString& value)
 {
-    const SettingRow& row = Setting(code);
+    const SettingRow& row = Row(code);
     GetConfigApp().SaveSetting(QString::fromLatin1(row.code), index, value, QString::fromLatin1(row.defaultValue));
 }
 
@@ -271,7 +271,7 @@ void CSetupFrameDlg::OnDefaultSettings()
         grid->SetText(camera, CGridFrameSetup::ColRateSlider, rate);
         for (const ColumnSetting& s : kRowSettings)
             if (s.column >= CGridFrameSetup::ColPreAlarm)
-                grid->SetText(camera, s.column, QString::fromLatin1(Setting(s.code).defaultValue));
+                grid->SetText(camera, s.column, QString::fromLatin1(Row(s.code).defaultValue));
         if (BoardModel::IsTimeShared(hw.boardModel))
             grid->SetText(camera, CGridFrameSetup::ColUseCamera, QStringLiteral("1"));
         StoreRow(camera);
