@@ -582,7 +582,7 @@ TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
 {
     dialog->ShowPage(CDlgConfigMain::PageMotion);
     FakePage& motion = PageAt(CDlgConfigMain::PageMotion);
-    motion.selectedCamera = 1;
+    motion.Preview()->ShowCamera(1);
     for (uintptr_t road : {1u, 2u}) {
         Send(road, 1, 706, 480);
         Send(road, 1, 704, 578);
@@ -590,10 +590,13 @@ TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
         Send(road, 1, 352, 0);
         Send(road, 1, 352, 240, false);
     }
-    EXPECT_TRUE(motion.steps.isEmpty()) << motion.steps.join(u',').toStdString();
+    EXPECT_TRUE(motion.measured.isEmpty());
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameWidth(), 0);
     Send(2, 1, 704, 576);
     Send(2, 1, 1, 1);
-    EXPECT_EQ(motion.analysed, (QList<int>{7, 7}));
+    ASSERT_EQ(motion.measured.size(), 2);
+    EXPECT_EQ(motion.measured[0].param, 7);
+    EXPECT_EQ(motion.measured[1].width, 1);
 }
 
 TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)
