@@ -193,8 +193,9 @@ enum class SettingFamily
     ViewerEvent,  // A to E codes, used by the viewer, not by these pages
 };
 
-// The row list of each page, made of whole families. Pages address their
-// settings by position in their own list, so the order is fixed.
+// The row list of each page, made of whole families. A row's position in its
+// list is the recorder's numbering of it, so the order is fixed; pages name
+// their rows (Setting::...) rather than count them.
 enum class SettingList
 {
     PanTilt,         // camera

@@ -16,6 +16,7 @@
 #include "setupwnd/childcamdispdlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
+#include "store/settingcatalogue.h"
 #include "store/specialdaystore.h"
 
 #include <QDirIterator>
@@ -317,12 +318,13 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    // Every frame routed to the page is measured first, so the page counts them.
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
     CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
     dialog.show();
     FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
     ASSERT_TRUE(page);
-    page->selectedCamera = 1;
+    page->Preview()->ShowCamera(1);
     _CONNECTINFO record = Record("administrator", "admin-pw");
     const uint32_t word0 = 0x2;
     std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
@@ -335,7 +337,7 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        page->frames.clear();
+        page->measured.clear();
         prompter->boxes.clear();
         auto calls = std::make_shared<DecoderCalls>();
         calls->failingSetUp = c.failingSetUp;
@@ -350,9 +352,9 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
             PushFrame(1, 352, 240, CMultiCodec::H264, true, QByteArray(16, shade));
             QTest::qWait(40);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000)) << page->frames.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 3; }, 3000)) << page->measured.size();
         QTest::qWait(100);
-        EXPECT_EQ(page->frames.size(), 3);
+        EXPECT_EQ(page->measured.size(), 3);
         EXPECT_EQ(calls->setUps, c.setUps);
         EXPECT_EQ(calls->decodes, 3) << "the frame whose set-up failed is not decoded";
         EXPECT_EQ(prompter->Texts(), c.boxes);
@@ -479,7 +481,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             return;
         QTimer::singleShot(0, host.dialog, [&host] {
             auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
-            GetConfigApp().SaveSetting("000004", 1, "Back door", "");
+            SaveSetting(Setting::CameraPosition, 1, "Back door");
             dialog->OnApply();
             dialog->OnClose();
         });

@@ -10,6 +10,7 @@
 #include "setupwnd/infobarctrl.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/taskpane.h"
+#include "store/settingcatalogue.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -64,7 +65,7 @@ protected:
     void StageOnStore(int index, const char* code, const char* value)
     {
         fakes.setup[index] = [code, value](FakePage& page) {
-            page.onStore = [code, value](bool) { SaveSetting(code, 0, value, "50"); };
+            page.onStore = [code, value](bool) { SaveSetting(*FindSettingRow(code), 0, value); };
         };
     }
 
@@ -228,7 +229,7 @@ TEST_F(DlgConfigMainTest, ChangedVideoStandardIsWrittenAndAnnouncedOnce)
     EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "VIDEOTYPE", 2), 1u);
     EXPECT_EQ(prompter->Texts(), (QStringList{GetLangText("F010021"), GetLangText("S010002")}));
     prompter->boxes.clear();
-    SaveSetting("800001", 0, "60", "50");
+    SaveSetting(*FindSettingRow("800001"), 0, "60");
     dialog->OnApply();
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
 }
@@ -404,7 +405,7 @@ TEST_F(DlgConfigMainTest, AnsweringYesOnCloseApplies)
     StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
     fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) {
         p.preview = true;
-        p.onStore = [](bool) { SaveSetting("800000", 0, "70", "50"); };
+        p.onStore = [](bool) { SaveSetting(*FindSettingRow("800000"), 0, "70"); };
     };
     CDlgConfigMain& dlg = Open();
     prompter->answers.push_back(QMessageBox::Yes);
@@ -596,7 +597,7 @@ TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
     Send(2, 1, 1, 1);
     ASSERT_EQ(motion.measured.size(), 2);
     EXPECT_EQ(motion.measured[0].param, 7);
-    EXPECT_EQ(motion.measured[1].width, 1);
+    EXPECT_EQ(motion.measured[1].param, 7);
 }
 
 TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)

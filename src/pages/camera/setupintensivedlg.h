@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setupwnd/settingsbinder.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -22,13 +24,13 @@ public:
 private:
     void OnInitDialog();
     void LoadCamera(int camera);
-    // Stores camera with the dialog's selections; resolutionEntry is the
-    // "Recording resolution" entry to store.
-    void StoreCamera(int camera, int resolutionEntry);
+    // Stores camera with the dialog's selections.
+    void StoreCamera(int camera);
     void OnApply();
     void OnReset();
     // The resolution entry of a camera's own picture size (time-shared boards).
     static int NormalResolutionEntry(int camera);
 
     std::unique_ptr<Ui::CSetupIntensiveDlg> ui;
+    CSettingsBinder m_Binder;
 };

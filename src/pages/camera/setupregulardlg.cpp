@@ -7,12 +7,10 @@
 
 #include <QPalette>
 
-#include <cstdlib>
 #include <iterator>
 
 namespace {
 
-const char* const kInterval = "100013";
 // The interval of a camera whose value was never stored.
 constexpr int kUnstoredSeconds = 600;
 
@@ -66,11 +64,11 @@ void CSetupRegularDlg::OnInitDialog()
         ui->intervalCombo->addItem(QString::asprintf("%02d ", m) + minutes);
 
     ui->cameraCombo->setCurrentIndex(0);
+    m_Binder.Bind(Setting::RegularIntervalTime, NearestEntry(ui->intervalCombo, &CSetupRegularDlg::IntervalSeconds))
+        .WhenUnstored(QString::number(kUnstoredSeconds));
     LoadCamera(0);
 
     connect(ui->cameraCombo, &QComboBox::currentIndexChanged, this, &CSetupRegularDlg::LoadCamera);
-    connect(ui->intervalCombo, &QComboBox::currentIndexChanged, this,
-            [this](int entry) { m_nIntervalSeconds = IntervalSeconds(entry); });
     connect(ui->applyButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnApply);
     connect(ui->applyAllButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnApplyAll);
     connect(ui->resetAllButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnResetAll);
@@ -79,45 +77,26 @@ void CSetupRegularDlg::OnInitDialog()
 
 void CSetupRegularDlg::LoadCamera(int camera)
 {
-    if (camera < 0)
-        return;
-    QString value;
-    const int stored = GetConfigApp().m_ConfigDB.GetModData(QString::fromLatin1(kInterval), camera, value)
-                           ? LeadingNumber(value)
-                           : kUnstoredSeconds;
-    // A stored interval no entry has exactly shows the nearest entry.
-    int nearest = 0;
-    for (int entry = 1; entry < kEntries; ++entry)
-        if (std::abs(IntervalSeconds(entry) - stored) < std::abs(IntervalSeconds(nearest) - stored))
-            nearest = entry;
-    ui->intervalCombo->setCurrentIndex(nearest);
-    m_nIntervalSeconds = IntervalSeconds(nearest);
-}
-
-void CSetupRegularDlg::StoreCamera(int camera)
-{
-    const SettingRow& row = *FindSettingRow(kInterval);
-    GetConfigApp().SaveSetting(QString::fromLatin1(row.code), camera, QString::number(m_nIntervalSeconds),
-                               QString::fromLatin1(row.defaultValue));
+    if (camera >= 0)
+        m_Binder.Load(camera);
 }
 
 void CSetupRegularDlg::OnApply()
 {
     const int camera = ui->cameraCombo->currentIndex();
     if (camera >= 0)
-        StoreCamera(camera);
+        m_Binder.Store(camera);
 }
 
 void CSetupRegularDlg::OnApplyAll()
 {
     const int cameras = static_cast<int>(GetConfigApp().m_HwInfo.cameraCount);
     for (int camera = 0; camera < cameras; ++camera)
-        StoreCamera(camera);
+        m_Binder.Store(camera);
 }
 
 void CSetupRegularDlg::OnResetAll()
 {
-    ui->intervalCombo->setCurrentIndex(0);
-    m_nIntervalSeconds = 0;
+    m_Binder.ShowDefaults();
     OnApplyAll();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setupwnd/settingsbinder.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -20,11 +22,10 @@ public:
 private:
     void OnInitDialog();
     void LoadCamera(int camera);
-    void StoreCamera(int camera);
     void OnApply();
     void OnApplyAll();
     void OnResetAll();
 
     std::unique_ptr<Ui::CSetupRegularDlg> ui;
-    int m_nIntervalSeconds = 0;
+    CSettingsBinder m_Binder;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setupwnd/settingsbinder.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -18,10 +20,9 @@ public:
 
 private:
     void OnInitDialog();
-    void Load();
-    void Save();
+    // 0 transparent, 1 delayed.
     void SetActivation(int activation);
 
     std::unique_ptr<Ui::CSetupVideolossDlg> ui;
-    int m_nActivation = 0;  // 0 transparent, 1 delayed
+    CSettingsBinder m_Binder;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setupwnd/settingsbinder.h"
+
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -28,7 +30,7 @@ public:
 
 private:
     void OnInitDialog();
-    void Load();
+    void BindSettings();
     void LayoutForCameraCount();
     void LayoutForBoardModel();
     void SetMode(int mode);
@@ -42,6 +44,7 @@ private:
     void SelectListDefaults();
 
     std::unique_ptr<Ui::CSetupTvoutDlg> ui;
+    CSettingsBinder m_Binder;
     std::array<QCheckBox*, 16> m_Boxes{};
     std::array<QPushButton*, 4> m_PageButtons{};
     QButtonGroup* m_pPageGroup = nullptr;
