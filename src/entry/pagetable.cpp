@@ -2,6 +2,7 @@
 
 #include "pages/camera/setupcameradlg.h"
 #include "pages/camera/setupframedlg.h"
+#include "pages/camera/setupmotiondlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -20,6 +21,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
     return {
         {CDlgConfigMain::PageCamera, make<CSetupCameraDlg>()},
         {CDlgConfigMain::PageFrame, make<CSetupFrameDlg>()},
+        {CDlgConfigMain::PageMotion, make<CSetupMotionDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };
