@@ -27,7 +27,10 @@ public:
     CCameraPicture(const CCameraPicture&) = delete;
     CCameraPicture& operator=(const CCameraPicture&) = delete;
 
-    void SetTitle(const QString& title) { m_strTitle = title; }
+    // Longer than any title the picture can show; a stored title is drawn up to this length.
+    static constexpr int kMaxTitle = 64;
+
+    void SetTitle(const QString& title) { m_strTitle = title.left(kMaxTitle); }
     void SetAdjust(const Adjust& adjust) { m_Adjust = adjust; }
     QString Title() const { return m_strTitle; }
     const Adjust& GetAdjust() const { return m_Adjust; }

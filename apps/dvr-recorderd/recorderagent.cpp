@@ -74,6 +74,8 @@ bool CRecorderAgent::PrepareBase(QString* why)
             return false;
         }
     }
+    // Received files whose check a crash cut short.
+    CRemoteFileTable::RemoveIncoming(base);
     // The files a setup run fetches must all exist, even on a fresh recorder.
     CConfigDatabase settings;
     CUserDatabase users;
@@ -202,8 +204,10 @@ quint16 CRecorderAgent::SettingsPort(quint16 current)
         return current;
     const quint16 port = PortNumber(text);
     if (port == 0) {
+        // Shown as far as a port number could go: the stored text may be of any length.
+        const QString shown = text.size() > 16 ? text.left(16) + QStringLiteral("...") : text;
         Note(QStringLiteral("Remote port setting \"%1\" refused: not a port number from 1 to 65535; keeping port %2")
-                 .arg(text)
+                 .arg(shown)
                  .arg(current));
         return current;
     }

@@ -3,6 +3,8 @@
 #include "pages/camera/setupcameradlg.h"
 #include "pages/camera/setupframedlg.h"
 #include "pages/camera/setupmotiondlg.h"
+#include "pages/camera/setupscheduledlg.h"
+#include "pages/camera/setupspecialdaydlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -21,7 +23,9 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
     return {
         {CDlgConfigMain::PageCamera, make<CSetupCameraDlg>()},
         {CDlgConfigMain::PageFrame, make<CSetupFrameDlg>()},
+        {CDlgConfigMain::PageSchedule, make<CSetupScheduleDlg>()},
         {CDlgConfigMain::PageMotion, make<CSetupMotionDlg>()},
+        {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };

@@ -16,6 +16,7 @@ int64_t CRemoteProtocol::PayloadLimit(uint16_t type)
     case Login:
         return 3 * (4 + kMaxTextField);
     case LoginReply:
+        return 4 + 4;
     case Status:
         return 4;
     case BoardInfo:

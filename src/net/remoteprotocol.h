@@ -38,7 +38,7 @@ public:
 
     enum Type : uint16_t {
         Login = 1,          // client: user id, password, client name
-        LoginReply = 2,     // status
+        LoginReply = 2,     // status; with TryLater, the wait in milliseconds
         BoardInfo = 3,      // client: nothing
         BoardInfoReply = 4, // status, fifteen 32-bit fields
         GetFile = 5,        // client: folder, file
@@ -61,6 +61,7 @@ public:
         BadContent = 5,     // a received file failed its check; the old one is kept
         Failed = 6,         // the recorder could not do it (disk, file in use)
         BadRequest = 7,     // malformed payload or unknown type
+        TryLater = 8,       // the login was not checked: too many wrong ones, or too many at once
     };
 
     // Limits of the fields and messages.

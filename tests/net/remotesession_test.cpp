@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -391,19 +392,29 @@ TEST_F(RemoteSessionTest, ARecorderThatDoesNotAnswerMakesConnectGiveUpAfterFiveS
     qDeleteAll(held);
 }
 
-TEST_F(RemoteSessionTest, ARefusedLoginIsReportedWithItsReason)
+TEST_F(RemoteSessionTest, ARefusedOrPostponedLoginIsReportedWithItsReason)
 {
-    StartServer(NoDelay());
+    CRecorderServer::Options options = FastOptions();
+    options.throttle.firstDelayMs = 3000;
+    StartServer(options);
+    {
+        CRemoteSession session;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
+        EXPECT_LT(timer.elapsed(), 4000);
+        ASSERT_EQ(prompter->boxes.size(), 1);
+        EXPECT_TRUE(prompter->boxes[0].text.startsWith("Failed to Connect.\n\n"));
+        EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
+        tagHwInfo board;
+        EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+    }
+    // The failure slows the next login of that user: the operator learns for how long.
     CRemoteSession session;
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
-    EXPECT_LT(timer.elapsed(), 4000);
-    ASSERT_EQ(prompter->boxes.size(), 1);
-    EXPECT_TRUE(prompter->boxes[0].text.startsWith("Failed to Connect.\n\n"));
-    EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
-    tagHwInfo board;
-    EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+    ASSERT_EQ(prompter->boxes.size(), 2);
+    EXPECT_TRUE(prompter->boxes[1].text.startsWith("Failed to Connect.\n\n"));
+    EXPECT_TRUE(prompter->boxes[1].text.contains(QRegularExpression("Try again in [1-3] s\\.$"))) << prompter->boxes[1].text.toStdString();
 }
 
 TEST_F(RemoteSessionTest, ABoardRecordBeyondWhatTheLibraryServesEndsTheConnection)
