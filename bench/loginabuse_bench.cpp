@@ -6,8 +6,10 @@
 //    as soon as it is told: password checks made in that minute (checks/min),
 //    attempts answered "try again" instead, and how long such an answer took.
 //  - BM_RightPasswordAfterABurst: 16 guessers for 10 s, then the
-//    administrator from a new address, waiting out every announced delay:
-//    time from the end of the burst until the login is admitted.
+//    administrator, waiting out every announced delay: time from the end of
+//    the burst until the login is admitted, from an address that logged in
+//    before the burst (counter "known address ms") and from a new one (the
+//    time reported; it waits behind the turns announced to the guessers).
 #include "support/qtbenchmain.h"
 #include "net/framereader.h"
 #include "net/recordercertificate.h"
@@ -187,11 +189,20 @@ void BM_RightPasswordAfterABurst(benchmark::State& state)
 {
     for (auto _ : state) {
         Recorder recorder;
+        if (Login(recorder.Port(), QStringLiteral("127.0.0.1"), kPassword).status != P::Ok) {
+            state.SkipWithError("the first login failed");
+            break;
+        }
         Guessers guessers;
         guessers.Start(recorder.Port(), Clock::now() + std::chrono::seconds(10));
         guessers.Join();
         const int burst = recorder.Refused();
-        const auto end = Clock::now();
+        auto end = Clock::now();
+        const Answer known = Login(recorder.Port(), QStringLiteral("127.0.0.1"), kPassword);
+        if (!known.answered || known.status != P::Ok)
+            state.SkipWithError("the address that logged in before was not admitted at once");
+        state.counters["known address ms"] = std::chrono::duration<double, std::milli>(Clock::now() - end).count();
+        end = Clock::now();
         int tries = 0;
         uint32_t longestWait = 0;
         for (;;) {

@@ -5,6 +5,8 @@
 #include "pages/camera/setupmotiondlg.h"
 #include "pages/camera/setupscheduledlg.h"
 #include "pages/camera/setupspecialdaydlg.h"
+#include "pages/events/setupcontroldlg.h"
+#include "pages/events/setupsensordlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -25,6 +27,8 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageFrame, make<CSetupFrameDlg>()},
         {CDlgConfigMain::PageSchedule, make<CSetupScheduleDlg>()},
         {CDlgConfigMain::PageMotion, make<CSetupMotionDlg>()},
+        {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
+        {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},

@@ -1,8 +1,8 @@
-#include "basefixture.h"
 #include "fakehost.h"
 #include "fakepages.h"
 #include "fakesession.h"
 #include "scriptedprompter.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
@@ -23,13 +23,12 @@ namespace {
 using Msg = FakeHost::Message;
 constexpr uint32_t kHost = WM_HOST_COMMAND;
 
-class DlgConfigMainTest : public BaseFixture
+class DlgConfigMainTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         GetConfigApp().m_pDvrWnd = &host;
         // What the registry holds when nothing was stored: no restart notice on apply.
         GetConfigApp().m_HwInfo.videoStandard = 2;
@@ -40,7 +39,7 @@ protected:
         GetConfigApp().m_pDvrWnd = nullptr;
         delete GetConfigApp().m_pSession;
         GetConfigApp().m_pSession = nullptr;
-        BaseFixture::TearDown();
+        SettingsFixture::TearDown();
     }
 
     CDlgConfigMain& Open(std::initializer_list<int> pages = {CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame,
@@ -72,12 +71,6 @@ protected:
     void AddUser(const char* id)
     {
         GetConfigApp().m_UserDB.SaveModData("900001", id, id);
-    }
-
-    QString Stored(const char* code)
-    {
-        QString value;
-        return GetConfigApp().m_ConfigDB.GetModData(code, 0, value) ? value : QStringLiteral("<none>");
     }
 
     QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }
@@ -394,7 +387,7 @@ TEST_F(DlgConfigMainTest, DecliningToSaveDiscardsAndReportsTheMask)
     EXPECT_EQ(declined[0].lParam & 0x200, 0x200);
     EXPECT_NE(declined[0].lParam & ~0x200, 0);
     EXPECT_EQ(host.messages.last(), (Msg{kHost, 5, 0}));
-    EXPECT_EQ(Stored("800000"), QStringLiteral("<none>"));
+    EXPECT_EQ(Stored("800000"), kNone);
     QStringList ids;
     GetConfigApp().m_UserDB.GetUserIDs(ids);
     EXPECT_FALSE(ids.contains("guard"));

@@ -55,12 +55,6 @@ CChildPantiltDlg::~CChildPantiltDlg() = default;
 bool CChildPantiltDlg::OnInitDialog()
 {
     CChildDialog::OnInitDialog();
-    ui->deviceLabel->setText(GetLangText("H010013"));
-    ui->portLabel->setText(GetLangText("H010014"));
-    ui->baudLabel->setText(GetLangText("H010015"));
-    ui->parityLabel->setText(GetLangText("H010016"));
-    ui->idLabel->setText(GetLangText("H010017"));
-    ui->commLabel->setText(GetLangText("H010018"));
     FillLists();
     return true;
 }

@@ -92,7 +92,6 @@ void CSetupCameraDlg::OnInitDialog()
     FillFontList();
     BindSettings(app.m_HwInfo.boardModel == kModelFullSaturation ? 100 : 50);
     SetDefaults(true);
-    SetCaptions();
     app.m_ConfigDB.ResetModData();
     LoadCamera(0);
     if (app.m_HwInfo.boardModel == BoardModel::kIpServer)
@@ -149,25 +148,6 @@ void CSetupCameraDlg::PlacePanel(CChildDialog* panel, QWidget* frame)
     // From here on the frame's layout keeps the panel in the frame's place on every size change.
     delete frame->parentWidget()->layout()->replaceWidget(frame, panel);
     panel->show();
-}
-
-void CSetupCameraDlg::SetCaptions()
-{
-    ui->positionGroup->setTitle(GetLangText("H010001"));
-    ui->pantiltGroup->setTitle(GetLangText("H010002"));
-    ui->linkSensorGroup->setTitle(GetLangText("H010003"));
-    ui->linkControlGroup->setTitle(GetLangText("H010004"));
-    ui->adjustGroup->setTitle(GetLangText("H010005"));
-    ui->brightnessLabel->setText(GetLangText("H010006"));
-    ui->hueLabel->setText(GetLangText("H010007"));
-    ui->contrastLabel->setText(GetLangText("H010008"));
-    ui->saturationLabel->setText(GetLangText("H010009"));
-    ui->fullScreenGroup->setTitle(GetLangText("H010023"));
-    ui->motionCheck->setText(GetLangText("H010026"));
-    ui->sensorCheck->setText(GetLangText("H010027"));
-    ui->dwellLabel->setText(GetLangText("H010022"));
-    ui->defaultButton->setText(GetLangText("H010024"));
-    ui->defaultAllButton->setText(GetLangText("H010025"));
 }
 
 void CSetupCameraDlg::FillFontList()

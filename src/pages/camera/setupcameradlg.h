@@ -44,7 +44,6 @@ protected:
 
 private:
     void PlacePanel(CChildDialog* panel, QWidget* frame);
-    void SetCaptions();
     void FillFontList();
     void SelectFont(const QString& family);
     void SetColor(uint32_t colorRef);

@@ -90,17 +90,6 @@ void CSetupFrameDlg::OnInitDialog()
             w->setEnabled(false);
     }
 
-    ui->previousButton->setText(GetLangText("F010001"));
-    ui->defaultButton->setText(GetLangText("F010002"));
-    ui->intensiveButton->setText(GetLangText("F010003"));
-    ui->regularButton->setText(GetLangText("F010004"));
-    ui->syncButton->setText(GetLangText("F010005"));
-    ui->estimateGroup->setTitle(GetLangText("F010011"));
-    ui->switchingLabel->setText(GetLangText("F010023"));
-    ui->videoFormatGroup->setTitle(GetLangText("F010024"));
-    ui->tvoutButton->setText(GetLangText("F010025"));
-    ui->videolossButton->setText(GetLangText("F010026"));
-
     CGridFrameSetup* grid = ui->frameGrid;
     grid->Setup();
     BindSettings();
@@ -149,7 +138,7 @@ template <typename Dialog>
 void CSetupFrameDlg::RunDialog()
 {
     Dialog dialog(this);
-    GetConfigApp().Prompter().ExecDialog(&dialog);
+    dialog.Run();
 }
 
 void CSetupFrameDlg::LoadGrid()

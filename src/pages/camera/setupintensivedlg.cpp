@@ -7,8 +7,6 @@
 #include "pages/camera/setupframedlg.h"
 #include "store/settingcatalogue.h"
 
-#include <QPalette>
-
 #include <algorithm>
 #include <iterator>
 
@@ -30,7 +28,7 @@ bool timeShared()
 } // namespace
 
 CSetupIntensiveDlg::CSetupIntensiveDlg(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::CSetupIntensiveDlg>())
+    : CSubDialog(parent), ui(std::make_unique<Ui::CSetupIntensiveDlg>())
 {
     OnInitDialog();
 }
@@ -48,23 +46,7 @@ int CSetupIntensiveDlg::RecordingSeconds(int entry)
 
 void CSetupIntensiveDlg::OnInitDialog()
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
-
-    setWindowTitle(GetLangText("F030001"));
-    ui->cameraLabel->setText(GetLangText("F030002"));
-    ui->timeLabel->setText(GetLangText("F030003"));
-    ui->resolutionLabel->setText(GetLangText("F030004"));
-    ui->frameLabel->setText(GetLangText("F030005"));
-    ui->qualityLabel->setText(GetLangText("F030006"));
-    ui->motionCheck->setText(GetLangText("F030007"));
-    ui->sensorCheck->setText(GetLangText("F030008"));
-    ui->applyButton->setText(GetLangText("F030009"));
-    ui->closeButton->setText(GetLangText("F030010"));
-    ui->resetButton->setText(GetLangText("F030011"));
+    SetupForm(*ui);
 
     const tagHwInfo& hw = GetConfigApp().m_HwInfo;
     for (uint32_t camera = 0; camera < hw.cameraCount; ++camera)
@@ -99,8 +81,7 @@ void CSetupIntensiveDlg::OnInitDialog()
     LoadCamera(0);
 
     connect(ui->cameraCombo, &QComboBox::currentIndexChanged, this, &CSetupIntensiveDlg::LoadCamera);
-    connect(ui->applyButton, &QPushButton::clicked, this, &CSetupIntensiveDlg::OnApply);
-    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectButtons(ui->applyButton, ui->closeButton);
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupIntensiveDlg::OnReset);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui { class CSetupIntensiveDlg; }
@@ -10,7 +10,7 @@ namespace Ui { class CSetupIntensiveDlg; }
 // Intensive recording of one camera: for how long, at which rate, picture
 // size and quality it records after a motion or sensor event, and which
 // events start it. Apply keeps the dialog open.
-class CSetupIntensiveDlg : public QDialog
+class CSetupIntensiveDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -26,7 +26,7 @@ private:
     void LoadCamera(int camera);
     // Stores camera with the dialog's selections.
     void StoreCamera(int camera);
-    void OnApply();
+    void OnApply() override;
     void OnReset();
     // The resolution entry of a camera's own picture size (time-shared boards).
     static int NormalResolutionEntry(int camera);

@@ -5,8 +5,6 @@
 #include "app/configapp.h"
 #include "store/settingcatalogue.h"
 
-#include <QPalette>
-
 #include <iterator>
 
 namespace {
@@ -21,7 +19,7 @@ constexpr int kEntries = kSecondEntries + int(std::size(kMinuteEntries));
 
 } // namespace
 
-CSetupRegularDlg::CSetupRegularDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::CSetupRegularDlg>())
+CSetupRegularDlg::CSetupRegularDlg(QWidget* parent) : CSubDialog(parent), ui(std::make_unique<Ui::CSetupRegularDlg>())
 {
     OnInitDialog();
 }
@@ -39,19 +37,7 @@ int CSetupRegularDlg::IntervalSeconds(int entry)
 
 void CSetupRegularDlg::OnInitDialog()
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
-
-    setWindowTitle(GetLangText("F020001"));
-    ui->cameraLabel->setText(GetLangText("F020002"));
-    ui->intervalLabel->setText(GetLangText("F020003"));
-    ui->applyButton->setText(GetLangText("F020004"));
-    ui->applyAllButton->setText(GetLangText("F020005"));
-    ui->resetAllButton->setText(GetLangText("F020006"));
-    ui->closeButton->setText(GetLangText("F020009"));
+    SetupForm(*ui);
 
     const uint32_t cameras = GetConfigApp().m_HwInfo.cameraCount;
     for (uint32_t camera = 0; camera < cameras; ++camera)
@@ -69,10 +55,9 @@ void CSetupRegularDlg::OnInitDialog()
     LoadCamera(0);
 
     connect(ui->cameraCombo, &QComboBox::currentIndexChanged, this, &CSetupRegularDlg::LoadCamera);
-    connect(ui->applyButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnApply);
+    ConnectButtons(ui->applyButton, ui->closeButton);
     connect(ui->applyAllButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnApplyAll);
     connect(ui->resetAllButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnResetAll);
-    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CSetupRegularDlg::LoadCamera(int camera)

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui { class CSetupRegularDlg; }
 
 // Regular-interval recording: the interval at which each camera records.
-class CSetupRegularDlg : public QDialog
+class CSetupRegularDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
 private:
     void OnInitDialog();
     void LoadCamera(int camera);
-    void OnApply();
+    void OnApply() override;
     void OnApplyAll();
     void OnResetAll();
 

@@ -5,10 +5,8 @@
 #include "app/configapp.h"
 #include "store/settingcatalogue.h"
 
-#include <QPalette>
-
 CSetupVideolossDlg::CSetupVideolossDlg(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::CSetupVideolossDlg>())
+    : CSubDialog(parent), ui(std::make_unique<Ui::CSetupVideolossDlg>())
 {
     OnInitDialog();
 }
@@ -17,25 +15,7 @@ CSetupVideolossDlg::~CSetupVideolossDlg() = default;
 
 void CSetupVideolossDlg::OnInitDialog()
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
-
-    setWindowTitle(GetLangText("F050001"));
-    ui->linkCheck->setText(GetLangText("F050002"));
-    ui->beepCheck->setText(GetLangText("F050003"));
-    ui->controlLabel->setText(GetLangText("F050004"));
-    ui->activationGroup->setTitle(GetLangText("F050005"));
-    ui->transparentRadio->setText(GetLangText("F050006"));
-    ui->delayedRadio->setText(GetLangText("F050007"));
-    ui->timedCheck->setText(GetLangText("F050008"));
-    ui->resetBeepButton->setText(GetLangText("F050009"));
-    ui->applyButton->setText(GetLangText("F050010"));
-    ui->closeButton->setText(GetLangText("F050011"));
-    ui->secondsLabel->setText(GetLangText("F050012"));
-    ui->minutesLabel->setText(GetLangText("F050013"));
+    SetupForm(*ui);
 
     // The relay switched is one of the recorder's control outputs.
     const uint32_t controls = GetConfigApp().m_HwInfo.controlCount;
@@ -69,8 +49,12 @@ void CSetupVideolossDlg::OnInitDialog()
 
     connect(ui->transparentRadio, &QRadioButton::clicked, this, [this] { SetActivation(0); });
     connect(ui->delayedRadio, &QRadioButton::clicked, this, [this] { SetActivation(1); });
-    connect(ui->applyButton, &QPushButton::clicked, this, [this] { m_Binder.Store(0); });
-    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectButtons(ui->applyButton, ui->closeButton);
+}
+
+void CSetupVideolossDlg::OnApply()
+{
+    m_Binder.Store(0);
 }
 
 void CSetupVideolossDlg::SetActivation(int activation)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace Ui { class CSetupVideolossDlg; }
@@ -10,7 +10,7 @@ namespace Ui { class CSetupVideolossDlg; }
 // What the recorder does when a camera loses its signal: switch a control
 // output, sound the beeper, at once or after a delay and for a time.
 // Apply keeps the dialog open; Close ends it without storing.
-class CSetupVideolossDlg : public QDialog
+class CSetupVideolossDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -20,6 +20,7 @@ public:
 
 private:
     void OnInitDialog();
+    void OnApply() override;
     // 0 transparent, 1 delayed.
     void SetActivation(int activation);
 

@@ -8,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QPalette>
 
 namespace {
 
@@ -52,7 +51,7 @@ bool timeShared()
 
 } // namespace
 
-CSetupTvoutDlg::CSetupTvoutDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::CSetupTvoutDlg>())
+CSetupTvoutDlg::CSetupTvoutDlg(QWidget* parent) : CSubDialog(parent), ui(std::make_unique<Ui::CSetupTvoutDlg>())
 {
     OnInitDialog();
 }
@@ -61,11 +60,7 @@ CSetupTvoutDlg::~CSetupTvoutDlg() = default;
 
 void CSetupTvoutDlg::OnInitDialog()
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
+    SetupForm(*ui);
 
     m_Boxes = {ui->camCheck1,  ui->camCheck2,  ui->camCheck3,  ui->camCheck4,  ui->camCheck5,  ui->camCheck6,
                ui->camCheck7,  ui->camCheck8,  ui->camCheck9,  ui->camCheck10, ui->camCheck11, ui->camCheck12,
@@ -76,20 +71,6 @@ void CSetupTvoutDlg::OnInitDialog()
         m_pPageGroup->addButton(m_PageButtons[size_t(page)], page);
     ui->pageButton1->setChecked(true);
 
-    setWindowTitle(GetLangText("F040001"));
-    ui->modeGroup->setTitle(GetLangText("F040002"));
-    ui->cameraGroup->setTitle(GetLangText("F040003"));
-    ui->durationGroup->setTitle(GetLangText("F040004"));
-    ui->osdGroup->setTitle(GetLangText("F040005"));
-    ui->fontLabel->setText(GetLangText("F040006"));
-    ui->sizeLabel->setText(GetLangText("F040008"));
-    ui->switchingLabel->setText(GetLangText("F040009"));
-    ui->overlayRadio->setText(GetLangText("F040010"));
-    ui->switchRadio->setText(GetLangText("F040011"));
-    ui->notUseRadio->setText(GetLangText("F040012"));
-    ui->resetButton->setText(GetLangText("F040013"));
-    ui->applyButton->setText(GetLangText("F040014"));
-    ui->closeButton->setText(GetLangText("F040015"));
     ShowBoxes();
 
     for (int s = 2; s <= 30; ++s)
@@ -111,8 +92,7 @@ void CSetupTvoutDlg::OnInitDialog()
     connect(ui->notUseRadio, &QRadioButton::clicked, this, [this] { SetMode(ModeNotUsed); });
     connect(m_pPageGroup, &QButtonGroup::idClicked, this, &CSetupTvoutDlg::SwitchPage);
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupTvoutDlg::OnReset);
-    connect(ui->applyButton, &QPushButton::clicked, this, &CSetupTvoutDlg::Save);
-    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectButtons(ui->applyButton, ui->closeButton);
 }
 
 void CSetupTvoutDlg::SelectListDefaults()
@@ -255,7 +235,7 @@ void CSetupTvoutDlg::OnReset()
     SetMode(ModeOverlay);
 }
 
-void CSetupTvoutDlg::Save()
+void CSetupTvoutDlg::OnApply()
 {
     if (ui->overlayRadio->isChecked())
         m_nMode = ModeOverlay;

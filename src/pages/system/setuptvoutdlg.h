@@ -1,8 +1,8 @@
 #pragma once
 
 #include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
 
-#include <QDialog>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,7 @@ namespace Ui { class CSetupTvoutDlg; }
 // or one camera at a time switching through a chosen set, for how long each,
 // and the font of the on-screen text. The cameras come in pages of 16.
 // Apply keeps the dialog open; Close ends it without storing.
-class CSetupTvoutDlg : public QDialog
+class CSetupTvoutDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -39,7 +39,7 @@ private:
     void TakeBoxes();
     void ShowBoxes();
     void OnReset();
-    void Save();
+    void OnApply() override;
     // Initial selections of the lists.
     void SelectListDefaults();
 

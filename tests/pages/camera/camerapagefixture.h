@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fakehost.h"
 #include "settingsfixture.h"
+#include "fakehost.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
@@ -9,8 +9,8 @@
 #include <QWidget>
 #include <memory>
 
-// A recorder with 16 cameras on boards of 4, 16 sensors and 16 controls, and
-// a host window that records what it is sent.
+// A recorder with 16 cameras on boards of 4, 16 sensors and 16 controls, a
+// host window that records what it is sent, and open databases.
 class CameraPageFixture : public SettingsFixture
 {
 protected:
