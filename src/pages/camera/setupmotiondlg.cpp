@@ -53,7 +53,10 @@ void CSetupMotionDlg::OnInitDialog()
     m_pGraph->SetPlotColor(ColorFromRef(0xFFFFFF));
     ui->moveTimeEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
 
-    SetCaptions();
+    // Drawing the areas is mouse-only; the help says so to the eye and to screen readers.
+    const QString help = GetLangText("G020001") + u'\n' + GetLangText("G020002");
+    m_pMotion->setToolTip(help);
+    m_pMotion->setAccessibleDescription(help);
     BindSettings();
     LoadCamera(0);
     m_Sound.Init();
@@ -72,31 +75,6 @@ void CSetupMotionDlg::OnInitDialog()
     connect(ui->fullButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnFullArea);
     connect(ui->loadWaveButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnLoadWave);
     connect(ui->playButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnPlay);
-}
-
-void CSetupMotionDlg::SetCaptions()
-{
-    ui->motionGroup->setTitle(GetLangText("G010001"));
-    ui->sensitivityGroup->setTitle(GetLangText("G010014"));
-    ui->waveGroup->setTitle(GetLangText("G010024"));
-    const std::pair<QAbstractButton*, const char*> buttons[] = {
-        {ui->beepCheck, "G010002"},      {ui->waveCheck, "G010003"},          {ui->controlCheck, "G010004"},
-        {ui->hideAreaCheck, "G010005"},  {ui->hideIndicatorCheck, "G010006"}, {ui->emailCheck, "G010007"},
-        {ui->trackingCheck, "G010009"},  {ui->loadWaveButton, "G010027"},     {ui->playButton, "G010028"},
-        {ui->clearButton, "G010029"},    {ui->fullButton, "G010030"},
-    };
-    for (const auto& [button, key] : buttons)
-        button->setText(GetLangText(key));
-    const std::pair<QLabel*, const char*> labels[] = {
-        {ui->presetLabel, "G010010"}, {ui->secondLabel, "G010011"}, {ui->noteLabel1, "G010012"},
-        {ui->noteLabel2, "G010013"},  {ui->lowLabel, "G010015"},    {ui->highLabel, "G010016"},
-    };
-    for (const auto& [label, key] : labels)
-        label->setText(GetLangText(key));
-    ui->sensitivitySlider->setAccessibleName(GetLangText("G010014"));
-    ui->sensitivitySlider->setAccessibleDescription(GetLangText("G010015") + QStringLiteral(" - ")
-                                                    + GetLangText("G010016"));
-    m_pMotion->setToolTip(GetLangText("G020001") + u'\n' + GetLangText("G020002"));
 }
 
 void CSetupMotionDlg::BindSettings()

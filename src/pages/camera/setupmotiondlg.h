@@ -63,7 +63,6 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void SetCaptions();
     void BindSettings();
     void FollowVideoStandard();
     void LoadCamera(int camera);
