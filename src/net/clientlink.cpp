@@ -132,9 +132,8 @@ void CClientLink::OnReadyRead()
         }
         CRemoteProtocol::Message message = m_Reader.Take();
         if (!IsLoggedIn()) {
-            P::Reader reader(message.payload);
             uint32_t status = P::BadRequest;
-            if (message.id != m_nLoginId || !reader.U32(status) || !reader.Done()) {
+            if (message.id != m_nLoginId || !P::ReadStatus(message.payload, status)) {
                 Fail(Protocol, QStringLiteral("the recorder's answer to the login was not understood"));
                 return;
             }
