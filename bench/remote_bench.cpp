@@ -3,8 +3,8 @@
 //    and the five files a setup run fetches, over loopback, through the
 //    remote session and its connection thread (goal: 300 ms). Argument 1
 //    stores the password the way the recorder does (a memory-hard hash that
-//    is slow on purpose); argument 0 stores a cheap hash, leaving the
-//    protocol's own share.
+//    is slow on purpose); argument 0 stores a cheap hash of the older kind
+//    before each run, leaving the protocol's own share.
 //  - the client's CPU per live frame of 704 x 480: decoding the recorder's
 //    H.264 frame to packed 4:2:2 and converting it to 24-bit colour for the
 //    page (goal: 2 ms).
@@ -65,8 +65,9 @@ public:
             users.AppayAll();
             users.CommitTran();
         }
+        m_strUserFile = base + "config/User.dat";
         if (!realHash)
-            StoreCheapHash(base + "config/User.dat");
+            StoreCheapHash();
         const auto schedule = CRemoteFileTable::Resolve("config", "Schedule.dat", CRemoteFileTable::Put);
         CRemoteFileTable::Store(base, *schedule, QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
         CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
@@ -99,10 +100,12 @@ public:
     }
     quint16 Port() const { return m_nPort; }
 
-private:
-    // The store's form of hash at a tiny cost: what is left is the protocol's time.
-    static void StoreCheapHash(const QString& userFile)
+    // The store's older form of hash at a tiny cost: what is left is the
+    // protocol's time. A login replaces it by a current hash, so it is stored
+    // again before each run.
+    void StoreCheapHash()
     {
+        const QString& userFile = m_strUserFile;
         const QByteArray salt("bench-salt-00000");
         QByteArray key(32, Qt::Uninitialized);
         EVP_PBE_scrypt(kPassword, strlen(kPassword), reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()),
@@ -112,14 +115,16 @@ private:
         sqlite3* db = nullptr;
         sqlite3_open(userFile.toUtf8().constData(), &db);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO current(user_id, code, value) VALUES('administrator', '900002', ?1)", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO current(user_id, code, value) VALUES('administrator', '900002', ?1)", -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, hash.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_step(stmt);
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
 
+private:
     QTemporaryDir m_Dir;
+    QString m_strUserFile;
     CRecorderCertificate m_Identity;
     QThread m_Thread;
     QObject* m_pContext = nullptr;
@@ -142,6 +147,8 @@ void BM_OpenRemoteSetup(benchmark::State& state)
     static const char* const files[][2] = {{"config", "config.dat"}, {"config", "User.dat"}, {"config", "Schedule.dat"},
                                            {"Specialday", "Special.lst"}, {"Log", "log.lst"}};
     for (auto _ : state) {
+        if (state.range(0) == 0)
+            recorder.StoreCheapHash();
         CRemoteSession session;
         const auto start = std::chrono::steady_clock::now();
         tagHwInfo board;

@@ -31,9 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray payload = fuzz::Bytes(data + 1, size - 1);
     uint32_t status = P::Failed;
     switch (data[0] % 4) {
-    case 0:
+    case 0: {
+        uint32_t waitMs = 0;
         P::ReadStatus(payload, status);
+        P::ReadLoginReply(payload, status, waitMs);
         break;
+    }
     case 1: {
         tagHwInfo info;
         if (P::ReadBoardInfoReply(payload, status, info) && status == P::Ok) {

@@ -7,9 +7,9 @@ struct AVFrame;
 struct SwsContext;
 
 // What one camera of the recorder shows: the picture of its source (a test
-// pattern when it has none) with its number, its title ("000004") and the
+// pattern when it has none) with its number, its title (Setting::CameraPosition) and the
 // clock drawn over it, and its brightness, contrast, hue and saturation
-// ("800000" to "800003", 0 to 100, 50 neutral) applied as a capture board
+// (Setting::Brightness to Setting::Saturation, 0 to 100, 50 neutral) applied as a capture board
 // would, in the luma and chroma planes.
 class CCameraPicture
 {
@@ -27,7 +27,10 @@ public:
     CCameraPicture(const CCameraPicture&) = delete;
     CCameraPicture& operator=(const CCameraPicture&) = delete;
 
-    void SetTitle(const QString& title) { m_strTitle = title; }
+    // Longer than any title the picture can show; a stored title is drawn up to this length.
+    static constexpr int kMaxTitle = 64;
+
+    void SetTitle(const QString& title) { m_strTitle = title.left(kMaxTitle); }
     void SetAdjust(const Adjust& adjust) { m_Adjust = adjust; }
     QString Title() const { return m_strTitle; }
     const Adjust& GetAdjust() const { return m_Adjust; }

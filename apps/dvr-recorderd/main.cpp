@@ -92,12 +92,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("dvr-recorderd"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
     // The encoder's statistics at each camera's end are not worth a service log.
     av_log_set_level(AV_LOG_WARNING);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Recorder agent: serves the recorder's settings and live video to remote setup."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Recorder base folder (default: the current folder)."), QStringLiteral("dir"));
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Address and port to listen on (default 127.0.0.1; 0.0.0.0 for every interface). Without a port, "

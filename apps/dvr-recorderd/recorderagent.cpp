@@ -74,6 +74,8 @@ bool CRecorderAgent::PrepareBase(QString* why)
             return false;
         }
     }
+    // Received files whose check a crash cut short.
+    CRemoteFileTable::RemoveIncoming(base);
     // The files a setup run fetches must all exist, even on a fresh recorder.
     CConfigDatabase settings;
     CUserDatabase users;
@@ -143,19 +145,20 @@ void CRecorderAgent::LoadCameraSettings()
     CConfigDatabase settings;
     if (!settings.OpenConfigDB(m_Options.baseDir))
         return;
-    auto value = [&settings](const char* code, int camera, int fallback) {
+    auto value = [&settings](const SettingRow& setting, int camera) {
+        const int fallback = QString::fromLatin1(setting.defaultValue).toInt();
         QString text;
         bool ok = false;
-        const int v = settings.GetModData(QLatin1String(code), camera, text) ? text.toInt(&ok) : fallback;
+        const int v = settings.GetModData(QLatin1String(setting.code), camera, text) ? text.toInt(&ok) : fallback;
         return ok ? v : fallback;
     };
     for (size_t c = 0; c < m_Cameras.size(); ++c) {
         const int camera = int(c);
         QString title;
-        settings.GetModData(QStringLiteral("000004"), camera, title);
+        settings.GetModData(QLatin1String(Setting::CameraPosition.code), camera, title);
         m_Cameras[c].picture->SetTitle(title);
-        m_Cameras[c].picture->SetAdjust({value("800000", camera, 50), value("800001", camera, 50), value("800002", camera, 50),
-                                         value("800003", camera, 50)});
+        m_Cameras[c].picture->SetAdjust({value(Setting::Brightness, camera), value(Setting::Hue, camera),
+                                         value(Setting::Contrast, camera), value(Setting::Saturation, camera)});
     }
 }
 
@@ -201,8 +204,10 @@ quint16 CRecorderAgent::SettingsPort(quint16 current)
         return current;
     const quint16 port = PortNumber(text);
     if (port == 0) {
+        // Shown as far as a port number could go: the stored text may be of any length.
+        const QString shown = text.size() > 16 ? text.left(16) + QStringLiteral("...") : text;
         Note(QStringLiteral("Remote port setting \"%1\" refused: not a port number from 1 to 65535; keeping port %2")
-                 .arg(text)
+                 .arg(shown)
                  .arg(current));
         return current;
     }
@@ -339,11 +344,11 @@ bool CRecorderAgent::SetPassword(const QString& baseDir, const QString& user, co
     }
     users.BeginTran();
     if (!exists) {
-        users.SaveModData(QStringLiteral("900001"), user, user);
-        users.SaveModData(QStringLiteral("900003"), user, QStringLiteral("Administrators"));
-        users.SaveModData(QStringLiteral("900004"), user, QStringLiteral("01ff"));
+        users.SaveModData(QLatin1String(Setting::UserId.code), user, user);
+        users.SaveModData(QLatin1String(Setting::UserGroup.code), user, QStringLiteral("Administrators"));
+        users.SaveModData(QLatin1String(Setting::UserPermission.code), user, QStringLiteral("01ff"));
     }
-    if (!users.SaveModData(QStringLiteral("900002"), user, password) || !users.AppayAll() || !users.CommitTran()) {
+    if (!users.SaveModData(QLatin1String(Setting::UserPassword.code), user, password) || !users.AppayAll() || !users.CommitTran()) {
         users.RollbackTran();
         *why = QStringLiteral("cannot store the password");
         return false;

@@ -5,6 +5,7 @@
 #include "entry/remotesession.h"
 #include "net/remoteconnectinfo.h"
 #include "store/configdatabase.h"
+#include "store/settingcatalogue.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -208,15 +209,15 @@ void HostWindow::LoadCameraSettings()
     }
     for (int cam = 0; cam < m_Pattern.CameraCount(); ++cam) {
         QString title;
-        settings.GetModData(QStringLiteral("000004"), cam, title);
+        settings.GetModData(QLatin1String(Setting::CameraPosition.code), cam, title);
         m_Pattern.SetTitle(cam, title);
         TestPattern::Adjust& a = m_Pattern.Adjustment(cam);
         int* fields[] = {&a.brightness, &a.hue, &a.contrast, &a.saturation};
-        const char* codes[] = {"800000", "800001", "800002", "800003"};
+        const SettingRow* rows[] = {&Setting::Brightness, &Setting::Hue, &Setting::Contrast, &Setting::Saturation};
         for (int i = 0; i < 4; ++i) {
             QString text;
             bool ok = false;
-            const int v = settings.GetModData(QLatin1String(codes[i]), cam, text) ? text.toInt(&ok) : 0;
+            const int v = settings.GetModData(QLatin1String(rows[i]->code), cam, text) ? text.toInt(&ok) : 0;
             *fields[i] = ok ? v : 50;
         }
     }

@@ -8,14 +8,35 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <string_view>
+
+namespace {
+
+// Printing the help or the version needs no display.
+bool OnlyPrints(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (OnlyPrints(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dvrhost"));
+    QApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reference host: opens the recorder's setup window."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("Recorder base folder."), QStringLiteral("dir"));
     const QCommandLineOption registry(QStringLiteral("registry"),
                                       QStringLiteral("Folder of the shared settings store (default: the system's)."),

@@ -5,6 +5,7 @@
 #include "platform/gui/prompter.h"
 #include "platform/gui/soundplayer.h"
 #include "platform/profilereader.h"
+#include "store/settingcatalogue.h"
 
 #include <filesystem>
 #include <system_error>
@@ -102,9 +103,9 @@ bool CConfigApp::LoadSkin()
     return true;
 }
 
-bool CConfigApp::SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
+bool SaveSetting(const SettingRow& setting, int index, const QString& value)
 {
-    return m_ConfigDB.SaveModData(code, index, value, defaultValue);
+    return SaveSetting(setting, index, value, QLatin1String(setting.defaultValue));
 }
 
 QString CConfigApp::FilesDir() const
@@ -114,9 +115,9 @@ QString CConfigApp::FilesDir() const
     return m_pSession ? m_pSession->LocalFolder() : QString();
 }
 
-bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue)
+bool SaveSetting(const SettingRow& setting, int index, const QString& value, const QString& defaultValue)
 {
-    return GetConfigApp().SaveSetting(code, index, value, defaultValue);
+    return GetConfigApp().m_ConfigDB.SaveModData(QLatin1String(setting.code), index, value, defaultValue);
 }
 
 IPrompter& CConfigApp::Prompter() const

@@ -13,13 +13,14 @@
 #include <memory>
 
 class CDlgConfigMain;
+struct SettingRow;
 class IRecorderLink;
 class IPrompter;
 class ISoundPlayer;
 class QWidget;
 
-// The library's one application object: the state every page shares, the
-// caption lookup and the one write path of pages into the staged settings.
+// The library's one application object: the state every page shares and the
+// caption lookup.
 class CConfigApp
 {
 public:
@@ -42,7 +43,6 @@ public:
     QString FormatLangText(const QString& key, const char* conversions, const QVariantList& args) const;
     QString GetRegValue(const QString& name) const;
     bool LoadSkin();
-    bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
     // The folder whose config/, Specialday/ and LOG/ the databases and pages
     // use: the base folder in local mode, the remote session's own folder in
     // remote mode (empty without a session). Ends with '/'.
@@ -90,5 +90,9 @@ inline QString GetLangText(const char* key)
 {
     return GetConfigApp().GetLangText(QStringLiteral("SETUP"), QString::fromLatin1(key));
 }
-bool SaveSetting(const QString& code, int index, const QString& value, const QString& defaultValue);
+// The one write path of pages into the staged settings: stages value for the
+// setting and index, passing the catalogue's default along, or the page's own
+// where a page has one (the saturation of some boards).
+bool SaveSetting(const SettingRow& setting, int index, const QString& value);
+bool SaveSetting(const SettingRow& setting, int index, const QString& value, const QString& defaultValue);
 

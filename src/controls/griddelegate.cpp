@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 #include <functional>
@@ -56,6 +57,27 @@ protected:
 
 private:
     QWidget* m_pListWindow = nullptr;
+};
+
+// A grid cell holds one line: a line break that arrives in the editor (a
+// pasted text) becomes a blank there, where the operator sees it.
+class OneLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (input[i] != u'\r' && input[i] != u'\n')
+                continue;
+            const bool pair = input[i] == u'\r' && i + 1 < input.size() && input[i + 1] == u'\n';
+            input.replace(i, pair ? 2 : 1, u' ');
+            if (pair && pos > i)
+                --pos;
+        }
+        return Acceptable;
+    }
 };
 
 } // namespace
@@ -209,6 +231,9 @@ QWidget* CGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     case GridCellType::Text: {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
+        line->setValidator(new OneLineValidator(line));
+        if (const int limit = index.data(CGridModel::TextLimitRole).toInt(); limit > 0)
+            line->setMaxLength(limit);
         line->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
         editor = line;
         break;

@@ -130,8 +130,12 @@ void CGridHeader::PaintCell(QPainter& painter, const QRect& rect, const CGridVie
         const QFont font = cell->font.value_or(grid.font());
         painter.setFont(font);
         painter.setPen(cell->fgColour.isValid() ? cell->fgColour : palette.color(QPalette::ButtonText));
-        const QRect textRect = rect.adjusted(3, 1, -4, -2);
-        const QString text = QFontMetrics(font).elidedText(cell->text, Qt::ElideRight, textRect.width());
+        const QFontMetrics metrics(font);
+        QRect textRect = rect.adjusted(3, 1, -4, -2);
+        // A narrow heading ("24" over an hour) gives up its margin before its text.
+        if (metrics.horizontalAdvance(cell->text) > textRect.width())
+            textRect = rect.adjusted(1, 1, -1, -2);
+        const QString text = metrics.elidedText(cell->text, Qt::ElideRight, textRect.width());
         painter.drawText(textRect, int(cell->format.value_or(Qt::AlignCenter)) | Qt::TextSingleLine, text);
     }
     painter.restore();

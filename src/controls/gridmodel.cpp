@@ -1,6 +1,8 @@
 #include "controls/gridmodel.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -14,7 +16,54 @@ QStringList SplitChoices(const QString& choices)
     return list;
 }
 
+// The whole number a text begins with (after blanks, with its sign); none: nullopt.
+std::optional<qint64> LeadingInteger(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
+        ++end;
+    const qsizetype digits = end;
+    while (end < t.size() && end - digits < 18 && t[end].isDigit() && t[end].unicode() < 128)
+        ++end;
+    if (end == digits)
+        return std::nullopt;
+    return t.left(end).toLongLong();
+}
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
 } // namespace
+
+QString NearestChoice(const QStringList& choices, const QString& text)
+{
+    if (choices.isEmpty() || choices.contains(text))
+        return text;
+    const QString trimmed = text.trimmed();
+    for (const QString& choice : choices)
+        if (choice.trimmed().compare(trimmed, Qt::CaseInsensitive) == 0)
+            return choice;
+    std::vector<qint64> numbers;
+    for (const QString& choice : choices) {
+        bool ok = false;
+        const qint64 n = choice.trimmed().toInt(&ok);
+        if (!ok)
+            return choices.first();
+        numbers.push_back(n);
+    }
+    const qint64 wanted = LeadingInteger(text).value_or(0);
+    size_t nearest = 0;
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        const qint64 d = std::abs(numbers[i] - wanted);
+        const qint64 best = std::abs(numbers[nearest] - wanted);
+        if (d < best || (d == best && numbers[i] < numbers[nearest]))
+            nearest = i;
+    }
+    return choices[qsizetype(nearest)];
+}
 
 CGridModel::CGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -175,8 +224,9 @@ bool CGridModel::SetText(int row, int col, const QString& text)
     Cell* cell = MutableCell(row, col);
     if (!cell)
         return false;
-    if (cell->text != text) {
-        cell->text = text;
+    const QString shown = cell->type == GridCellType::List && cell->nearestChoice ? NearestChoice(cell->choices, text) : text;
+    if (cell->text != shown) {
+        cell->text = shown;
         Touch(row, col);
     }
     return true;
@@ -210,7 +260,7 @@ bool CGridModel::SetType(int row, int col, GridCellType type, const QString& cho
     cell->type = type;
     cell->choices = type == GridCellType::List ? SplitChoices(choices) : QStringList();
     Touch(row, col);
-    return true;
+    return SetText(row, col, cell->text);
 }
 
 bool CGridModel::SetRange(int row, int col, int minimum, int maximum)
@@ -222,6 +272,24 @@ bool CGridModel::SetRange(int row, int col, int minimum, int maximum)
     cell->maximum = maximum;
     Touch(row, col);
     return true;
+}
+
+bool CGridModel::SetTextLimit(int row, int col, int limit)
+{
+    Cell* cell = MutableCell(row, col);
+    if (!cell || limit < 0)
+        return false;
+    cell->textLimit = limit;
+    return true;
+}
+
+bool CGridModel::SetNearestChoice(int row, int col, bool on)
+{
+    Cell* cell = MutableCell(row, col);
+    if (!cell)
+        return false;
+    cell->nearestChoice = on;
+    return SetText(row, col, cell->text);
 }
 
 bool CGridModel::SetFont(int row, int col, const QFont& font)
@@ -352,6 +420,12 @@ QVariant CGridModel::data(const QModelIndex& index, int role) const
                                                                                         : QVariant(cell->text);
     case Qt::EditRole:
         return cell->text;
+    case Qt::AccessibleTextRole:
+        // Check boxes and sliders show no text: a reader names a box by its
+        // column (its state is the check state) and a slider by its value.
+        if (cell->type == GridCellType::Check)
+            return headerData(index.column(), Qt::Horizontal, Qt::DisplayRole);
+        return cell->type == GridCellType::Slider ? QVariant(cell->text) : QVariant();
     case Qt::CheckStateRole:
         if (cell->type != GridCellType::Check)
             return QVariant();
@@ -372,6 +446,8 @@ QVariant CGridModel::data(const QModelIndex& index, int role) const
         return cell->minimum;
     case MaximumRole:
         return cell->maximum;
+    case TextLimitRole:
+        return cell->textLimit;
     case ValueRole:
         return GetValue(GridRow(index), GridColumn(index));
     default:
@@ -402,6 +478,9 @@ bool CGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
     else
         return false;
     if (cell->type == GridCellType::List && !cell->choices.contains(text))
+        return false;
+    if (cell->type == GridCellType::Text
+        && (HasLineBreak(text) || (cell->textLimit > 0 && text.size() > cell->textLimit)))
         return false;
     if (cell->type == GridCellType::Slider || cell->type == GridCellType::Arrow) {
         bool ok = false;

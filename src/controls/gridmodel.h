@@ -27,6 +27,12 @@ enum class GridCellType
 inline constexpr qint64 kGridEditableParam = 120;
 inline constexpr const char* kGridEditableLabel = "CELLTYPE_IS_EDITABLE";
 
+// The entry of choices that text stands for: the entry itself; else the one
+// equal to it without regard to case and surrounding blanks; else, when every
+// entry is a whole number, the entry nearest the number the text begins with
+// (none: 0), the smaller of two equally near; else the first entry.
+QString NearestChoice(const QStringList& choices, const QString& text);
+
 
 // The cells of a grid, addressed by (row, column) in the grid's own numbering:
 // the fixed (heading) rows and columns come first and count. The item-view
@@ -37,7 +43,8 @@ inline constexpr const char* kGridEditableLabel = "CELLTYPE_IS_EDITABLE";
 // Changes made through the Set... functions are the program's own and are
 // silent apart from Qt's repaint signals. setData is the operator's path
 // (editors and clicks of the view): a change made there is reported by
-// cellEdited.
+// cellEdited. It takes for an editable text one line within the cell's
+// limit, for a list one of its choices, and refuses anything else.
 class CGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -50,6 +57,7 @@ public:
         MinimumRole,                      // int, slider and arrow cells
         MaximumRole,                      // int
         ValueRole,                        // int: the text as a number, kept in range
+        TextLimitRole,                    // int: most characters of editable text, 0 no limit
     };
 
     struct Cell
@@ -61,6 +69,8 @@ public:
         QStringList choices;
         int minimum = 0;
         int maximum = 100;
+        int textLimit = 0;           // editable text: most characters the operator may enter; 0 no limit
+        bool nearestChoice = false;  // list: holds only its choices (NearestChoice)
         std::optional<QFont> font;
         std::optional<Qt::Alignment> format;
         QColor fgColour;  // invalid: the palette's text colour
@@ -93,6 +103,10 @@ public:
     bool SetParam(int row, int col, qint64 param);
     bool SetType(int row, int col, GridCellType type, const QString& choices);
     bool SetRange(int row, int col, int minimum, int maximum);
+    bool SetTextLimit(int row, int col, int limit);
+    // On: the list cell shows only its choices; a text the program gives it
+    // (and the one it holds) becomes NearestChoice of it.
+    bool SetNearestChoice(int row, int col, bool on);
     bool SetFont(int row, int col, const QFont& font);
     bool SetFormat(int row, int col, Qt::Alignment format);
     bool SetFgColour(int row, int col, const QColor& colour);

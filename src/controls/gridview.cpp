@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -255,6 +256,46 @@ int CGridView::GetClientWidth() const
     return contentsRect().width();
 }
 
+void CGridView::SetColumnShares(int headingWidth, std::vector<int> percents)
+{
+    m_nShareHeadingWidth = std::max(headingWidth, 0);
+    m_SharePercents = std::move(percents);
+    ApplyColumnShares();
+}
+
+void CGridView::ApplyColumnShares()
+{
+    if (m_SharePercents.empty() || m_bSharing || m_Model.GetFixedColumnCount() != 1)
+        return;
+    m_bSharing = true;
+    const int header = m_pRowHeader->isHidden() ? 0 : m_pRowHeader->width();
+    const int w = std::max(viewport()->width() + header - m_nShareHeadingWidth, 0);
+    int used = 0;
+    for (int c = 1; c < m_Model.GetColumnCount(); ++c) {
+        const size_t share = size_t(c - 1);
+        const int width = share < m_SharePercents.size() ? w * std::max(m_SharePercents[share], 0) / 100 : 0;
+        SetColumnWidth(c, width);
+        used += width;
+    }
+    SetColumnWidth(0, m_nShareHeadingWidth + std::max(w - used, 0));
+    m_bSharing = false;
+}
+
+void CGridView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    ApplyColumnShares();
+}
+
+bool CGridView::viewportEvent(QEvent* event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    // The vertical scroll bar came or went.
+    if (event->type() == QEvent::Resize)
+        ApplyColumnShares();
+    return handled;
+}
+
 // ---- cells --------------------------------------------------------------
 
 bool CGridView::SetItemText(int row, int col, const QString& text)
@@ -372,6 +413,16 @@ bool CGridView::GetCheck(int row, int col) const
 bool CGridView::SetCellRange(int row, int col, int minimum, int maximum)
 {
     return m_Model.SetRange(row, col, minimum, maximum);
+}
+
+bool CGridView::SetTextLimit(int row, int col, int limit)
+{
+    return m_Model.SetTextLimit(row, col, limit);
+}
+
+bool CGridView::SetNearestChoice(int row, int col, bool on)
+{
+    return m_Model.SetNearestChoice(row, col, on);
 }
 
 int CGridView::GetItemValue(int row, int col) const
@@ -521,6 +572,20 @@ void CGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     default:
         QTableView::closeEditor(editor, hint);
     }
+}
+
+bool CGridView::focusNextPrevChild(bool next)
+{
+    // The table view would wrap round to the other end and keep the
+    // keyboard in the grid for good.
+    const QModelIndex current = currentIndex();
+    if (tabKeyNavigation() && current.isValid() && state() != EditingState) {
+        const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+        const auto order = [](const QModelIndex& index) { return std::pair(index.row(), index.column()); };
+        if (!to.isValid() || (next ? order(to) <= order(current) : order(to) >= order(current)))
+            return QWidget::focusNextPrevChild(next);
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 void CGridView::keyPressEvent(QKeyEvent* event)

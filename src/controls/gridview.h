@@ -34,7 +34,9 @@ struct CGridCellId
 // Mouse and keys:
 //  - editable text: double-click, F2 or a typed character opens the editor;
 //    a typed character replaces the text. Enter commits and moves down,
-//    Escape cancels, Tab commits and moves on; Delete empties the cell.
+//    Escape cancels, Tab commits and moves on; Delete empties the cell. The
+//    text is one line: a line break pasted into the editor becomes a blank,
+//    and the editor takes no more than the cell's limit.
 //  - list: a click, F2, Space or Alt+Down opens the list; picking commits,
 //    closing it without a pick (Escape, a click elsewhere) leaves the cell.
 //  - check box: a click on the box or Space toggles it.
@@ -42,7 +44,8 @@ struct CGridCellId
 //    '-' step it; F2 opens a keyboard slider.
 //  - arrow: a click on the upper or lower half of the arrows steps the value;
 //    '+' and '-' step it; F2 or a digit opens a number editor.
-//  - arrows, Tab, Home/End, PageUp/PageDown move; Enter moves down.
+//  - arrows, Tab, Home/End, PageUp/PageDown move; Enter moves down. Tab on
+//    the last cell (Shift+Tab on the first) moves on to the next control.
 //  - selection (multi-selection on): a click selects a cell, a drag a block,
 //    Ctrl adds a block, Shift extends; a column heading selects its column, a
 //    row heading its row, the corner everything.
@@ -89,6 +92,12 @@ public:
     // The width inside the border, scroll bar included: what the columns
     // share when no scroll bar is shown.
     int GetClientWidth() const;
+    // Columns that share the width the grid has, kept so whenever it changes
+    // (a resize, the vertical scroll bar coming or going): with W the width
+    // beside the scroll bar less headingWidth, body column c gets
+    // W * percents[c] / 100 (0 hides it) and the heading column headingWidth
+    // plus what the truncations leave. For grids with one heading column.
+    void SetColumnShares(int headingWidth, std::vector<int> percents);
 
     // Cells. The setters return false for a cell outside the grid.
     bool SetItemText(int row, int col, const QString& text);
@@ -114,6 +123,10 @@ public:
     bool GetCheck(int row, int col) const;
     // Range of slider and arrow cells (default 0..100).
     bool SetCellRange(int row, int col, int minimum, int maximum);
+    // Most characters the operator may enter into an editable text cell (0: no limit).
+    bool SetTextLimit(int row, int col, int limit);
+    // A list cell that shows only its choices (see NearestChoice).
+    bool SetNearestChoice(int row, int col, bool on);
     int GetItemValue(int row, int col) const;
     // Joins a rectangle of heading cells or of body cells into one.
     bool MergeCells(int row1, int col1, int row2, int col2);
@@ -156,6 +169,9 @@ protected:
     virtual void OnCellChanged(int row, int col);
 
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -172,6 +188,7 @@ private:
     void MoveCurrent(CursorAction action);
     int FixedExtent(Qt::Orientation orientation) const;
     void PaintCorner(QPainter& painter);
+    void ApplyColumnShares();
 
     CGridModel m_Model;
     CGridDelegate* m_pDelegate = nullptr;
@@ -181,6 +198,9 @@ private:
     std::vector<int> m_ColWidths;   // grid numbering
     std::vector<int> m_RowHeights;  // grid numbering; 0 = default height
     int m_nDefaultRowHeight = 0;
+    int m_nShareHeadingWidth = 0;
+    std::vector<int> m_SharePercents;  // empty: the program sizes the columns itself
+    bool m_bSharing = false;
 
     // Slider drag in progress.
     QPersistentModelIndex m_SliderIndex;

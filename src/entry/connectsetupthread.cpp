@@ -135,7 +135,7 @@ bool CConnectSetupThread::InitInstance()
     if (!connected) {
         QString text = QStringLiteral("Failed to Connect.");
         const CClientLink::Failure why = m_Client.LastFailure();
-        if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused)
+        if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused || why == CClientLink::Throttled)
             text += QStringLiteral("\n\n") + m_Client.LastError();
         ShowFromGuiThread(text);
         return false;

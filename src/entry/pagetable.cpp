@@ -2,6 +2,10 @@
 
 #include "pages/camera/setupcameradlg.h"
 #include "pages/camera/setupframedlg.h"
+#include "pages/camera/setupscheduledlg.h"
+#include "pages/camera/setupspecialdaydlg.h"
+#include "pages/events/setupcontroldlg.h"
+#include "pages/events/setupsensordlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -20,6 +24,10 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
     return {
         {CDlgConfigMain::PageCamera, make<CSetupCameraDlg>()},
         {CDlgConfigMain::PageFrame, make<CSetupFrameDlg>()},
+        {CDlgConfigMain::PageSchedule, make<CSetupScheduleDlg>()},
+        {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
+        {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
+        {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };

@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 using P = CRemoteProtocol;
@@ -133,8 +135,19 @@ void CClientLink::OnReadyRead()
         CRemoteProtocol::Message message = m_Reader.Take();
         if (!IsLoggedIn()) {
             uint32_t status = P::BadRequest;
-            if (message.id != m_nLoginId || !P::ReadStatus(message.payload, status)) {
+            uint32_t waitMs = 0;
+            if (message.id != m_nLoginId || !P::ReadLoginReply(message.payload, status, waitMs)) {
                 Fail(Protocol, QStringLiteral("the recorder's answer to the login was not understood"));
+                return;
+            }
+            if (status == P::TryLater) {
+                const int ms = int(std::min<uint32_t>(waitMs, 24 * 3600 * 1000));
+                Fail(Throttled,
+                     QStringLiteral("The recorder %1 did not check the password of \"%2\": after wrong passwords, or with "
+                                    "many logins at once, it checks them only one at a time and slowly. Try again in %3 s.")
+                         .arg(m_Info.DisplayName(), m_Info.user)
+                         .arg((ms + 999) / 1000),
+                     ms);
                 return;
             }
             if (status != P::Ok) {
@@ -172,9 +185,9 @@ void CClientLink::Send(uint16_t type, const QByteArray& payload, const PendingPt
     m_pSocket->write(P::Encode(type, id, payload));
 }
 
-void CClientLink::Fail(Failure failure, const QString& why)
+void CClientLink::Fail(Failure failure, const QString& why, int retryAfterMs)
 {
-    FailAll(failure, why);
+    FailAll(failure, why, retryAfterMs);
     if (m_pSocket) {
         m_pSocket->disconnect(this);
         m_pSocket->abort();
@@ -190,11 +203,11 @@ void CClientLink::Close(const QString& why)
     Fail(Closed, why);
 }
 
-void CClientLink::FailAll(Failure failure, const QString& why)
+void CClientLink::FailAll(Failure failure, const QString& why, int retryAfterMs)
 {
     m_bLoggedIn.store(false, std::memory_order_release);
     if (m_pOpen) {
-        m_pOpen->Complete({false, failure, why, {}});
+        m_pOpen->Complete({false, failure, why, {}, retryAfterMs});
         m_pOpen.reset();
     }
     const auto requests = std::exchange(m_Requests, {});

@@ -22,7 +22,7 @@ class CClientLink : public QObject
 {
     Q_OBJECT
 public:
-    enum Failure { NoFailure, NoAddress, Network, Timeout, CertificateChanged, LoginRefused, Protocol, Closed };
+    enum Failure { NoFailure, NoAddress, Network, Timeout, CertificateChanged, LoginRefused, Protocol, Closed, Throttled };
 
     // The answer to one call, completed once on the link's thread and read
     // by the waiting thread.
@@ -35,6 +35,7 @@ public:
             Failure failure = NoFailure;
             QString error;
             CRemoteProtocol::Message reply;
+            int retryAfterMs = 0;  // Throttled: when the recorder will check a login again
         };
         void Complete(Result result);
         // Blocks the calling thread until the result arrives; false on timeout.
@@ -66,8 +67,8 @@ public:
 private:
     void OnEncrypted();
     void OnReadyRead();
-    void Fail(Failure failure, const QString& why);
-    void FailAll(Failure failure, const QString& why);
+    void Fail(Failure failure, const QString& why, int retryAfterMs = 0);
+    void FailAll(Failure failure, const QString& why, int retryAfterMs = 0);
 
     FrameHandler m_Frames;
     QSslSocket* m_pSocket = nullptr;

@@ -57,11 +57,18 @@ QString CExtClientMgr::FileDir() const
     return m_strFileDir.isEmpty() ? m_strBaseDir : m_strFileDir;
 }
 
-void CExtClientMgr::SetFailure(CClientLink::Failure failure, const QString& why)
+void CExtClientMgr::SetFailure(CClientLink::Failure failure, const QString& why, int retryAfterMs)
 {
     QMutexLocker lock(&m_Lock);
     m_eFailure = failure;
     m_strError = why;
+    m_nRetryAfterMs = retryAfterMs;
+}
+
+int CExtClientMgr::RetryAfterMs() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_nRetryAfterMs;
 }
 
 CClientLink::Failure CExtClientMgr::LastFailure() const
@@ -96,6 +103,7 @@ int CExtClientMgr::Connect(const _CONNECTINFO& record)
         m_nRequestTimeoutMs = info.requestTimeoutMs;
         m_eFailure = CClientLink::NoFailure;
         m_strError.clear();
+        m_nRetryAfterMs = 0;
         const QString pinFile = m_strBaseDir + QLatin1String(CKnownRecorders::kFileName);
         QMetaObject::invokeMethod(link, [link, info, pinFile, pending] { link->Open(info, pinFile, pending); },
                                   Qt::QueuedConnection);
@@ -105,7 +113,7 @@ int CExtClientMgr::Connect(const _CONNECTINFO& record)
     Result result = answered ? pending->Take() : Result{false, CClientLink::Timeout, QStringLiteral("no answer"), {}};
     if (result.ok)
         return 1;
-    SetFailure(result.failure, result.error);
+    SetFailure(result.failure, result.error, result.retryAfterMs);
     QMutexLocker lock(&m_Lock);
     if (m_pLink == link) {
         m_pLink = nullptr;

@@ -61,6 +61,8 @@ public:
     // Why the last Connect failed, for the operator.
     CClientLink::Failure LastFailure() const;
     QString LastError() const;
+    // After a Throttled failure: how long until the recorder checks a login again.
+    int RetryAfterMs() const;
 
     // Frames arrive on the receiving thread; setting another callback (or
     // none) waits for a call in progress to end.
@@ -76,7 +78,7 @@ public:
 private:
     CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload);
     void OnFrame(const CRemoteProtocol::Message& message);
-    void SetFailure(CClientLink::Failure failure, const QString& why);
+    void SetFailure(CClientLink::Failure failure, const QString& why, int retryAfterMs = 0);
     QString FileDir() const;
 
     QThread m_Thread;
@@ -87,6 +89,7 @@ private:
     int m_nRequestTimeoutMs = CRemoteConnectInfo::kDefaultRequestTimeoutMs;
     CClientLink::Failure m_eFailure = CClientLink::NoFailure;
     QString m_strError;
+    int m_nRetryAfterMs = 0;
     QMutex m_CallbackLock;            // held while a frame is handed over
     OverlayCallback m_pCallback = nullptr;
     void* m_pContext = nullptr;

@@ -3,12 +3,23 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
-// Slows down guessing: after failed logins, every further attempt from the
-// same address, or for the same account, waits before it is checked. The
-// wait doubles with each failure up to a ceiling, and a record is forgotten
-// some time after its last failure.
+// Bounds how fast passwords of one account can be guessed, however many
+// connections or addresses the guesses come from, without locking out the
+// account's owner.
+//
+// Each account has one lane of password checks: one check at a time, and
+// after failures the next one only after a wait that doubles with each
+// failure up to a ceiling. An attempt that finds the lane busy is not held:
+// it is told at once how long to wait, and that turn is kept for its address
+// (one turn per address; turns are spaced as if every check before them
+// failed), so a client that comes back after the announced wait is checked.
+// Addresses from which the account's password was given right before get a
+// lane of their own, which guessing elsewhere does not slow. Each address is
+// also slowed by its own failures, for all accounts. Records are forgotten
+// some time after their last failure.
 class CLoginThrottle
 {
 public:
@@ -18,31 +29,62 @@ public:
         int maxDelayMs = 30000;
         int forgetAfterMs = 15 * 60 * 1000;
         int maxRecords = 4096;          // per kind; the stalest go first
+        int holdMs = 10000;             // how long an announced turn waits for its address
+        int maxTurnsAhead = 64;         // turns announced per lane
+        int64_t rememberLoginMs = int64_t(30) * 24 * 3600 * 1000;  // how long an address that logged in is known
     };
     using Clock = std::function<int64_t()>;  // milliseconds, monotonic
 
+    // What an attempt may do now.
+    struct Turn
+    {
+        bool check = false;  // check the password now, then report Checked
+        int waitMs = 0;      // otherwise: come back after this long
+        QString lane;
+    };
+
     explicit CLoginThrottle(Policy policy, Clock clock = {});
 
-    // How long an attempt for account from address waits before it is checked.
-    int DelayMs(const QString& address, const QString& account);
-    void Failed(const QString& address, const QString& account);
-    // The account's record is cleared; the address's fades with time, so that
-    // one good login does not clear the way for guessing at other accounts.
-    void Succeeded(const QString& account);
+    Turn Ask(const QString& address, const QString& account);
+    // The check that Ask allowed ended; ok: the password was right.
+    void Checked(const Turn& turn, const QString& address, const QString& account, bool ok);
+    // The check that Ask allowed was not made after all.
+    void Abandoned(const Turn& turn);
+    // True when a login from address succeeded not long ago.
+    bool IsKnownAddress(const QString& address);
 
     const Policy& GetPolicy() const { return m_Policy; }
 
 private:
-    struct Record
+    struct Waiting
+    {
+        QString address;
+        int64_t at;
+    };
+    struct Lane
     {
         int failures = 0;
-        int64_t last = 0;
+        int64_t lastFailure = 0;
+        int64_t nextAt = 0;    // no check starts earlier, unless announced for then
+        int checking = 0;
+        std::deque<Waiting> turns;
+        int64_t lastUsed = 0;
     };
-    int DelayOf(QHash<QString, Record>& records, const QString& key, int64_t now) const;
-    void Count(QHash<QString, Record>& records, const QString& key, int64_t now);
+    struct Address
+    {
+        int failures = 0;
+        int64_t lastFailure = 0;
+    };
+
+    int64_t DelayAfter(int failures) const;
+    Lane& LaneOf(const QString& key, int64_t now);
+    void Tidy(Lane& lane, int64_t now) const;
+    int64_t AddressWait(const QString& address, int64_t now);
 
     Policy m_Policy;
     Clock m_Clock;
-    QHash<QString, Record> m_Addresses;
-    QHash<QString, Record> m_Accounts;
+    QHash<QString, Lane> m_Lanes;
+    QHash<QString, Address> m_Addresses;
+    QHash<QString, int64_t> m_KnownLogins;     // account + '\n' + address
+    QHash<QString, int64_t> m_KnownAddresses;
 };

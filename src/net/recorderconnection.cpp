@@ -1,11 +1,13 @@
 #include "net/recorderconnection.h"
 
-#include "net/recorderserver.h"
+#include "net/loginchecker.h"
+#include "net/remotefiletable.h"
 
 #include <QMutexLocker>
-#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -27,8 +29,8 @@ void Set(std::array<uint32_t, 4>& mask, int camera, bool on)
 
 } // namespace
 
-CRecorderConnection::CRecorderConnection(CRecorderServer& server, QSslSocket* socket)
-    : QObject(&server), m_Server(server), m_pSocket(socket), m_pLoginTimer(new QTimer(this))
+CRecorderConnection::CRecorderConnection(const Context& context, QSslSocket* socket, QObject* parent)
+    : QObject(parent), m_Context(context), m_pSocket(socket), m_pLoginTimer(new QTimer(this))
 {
     m_pSocket->setParent(this);
     m_pSocket->setReadBufferSize(kReadBuffer);
@@ -38,12 +40,12 @@ CRecorderConnection::CRecorderConnection(CRecorderServer& server, QSslSocket* so
     // Before a login only the login itself may be of any size worth speaking of.
     m_Reader.SetLimit([this](uint16_t type) -> int64_t {
         const int64_t limit = P::PayloadLimit(type);
-        return m_eState == LoggedIn || limit < 0 ? limit : std::min<int64_t>(limit, P::kMaxPreLoginPayload);
+        return m_eState == Admitted || limit < 0 ? limit : std::min<int64_t>(limit, P::kMaxPreLoginPayload);
     });
 
     m_pLoginTimer->setSingleShot(true);
     connect(m_pLoginTimer, &QTimer::timeout, this, &CRecorderConnection::Close);
-    m_pLoginTimer->start(server.GetOptions().loginTimeoutMs);
+    m_pLoginTimer->start(m_Context.loginTimeoutMs);
 
     connect(m_pSocket, &QSslSocket::encrypted, this, [this] {
         if (m_eState == Handshake)
@@ -51,31 +53,29 @@ CRecorderConnection::CRecorderConnection(CRecorderServer& server, QSslSocket* so
         OnReadyRead();
     });
     connect(m_pSocket, &QSslSocket::readyRead, this, &CRecorderConnection::OnReadyRead);
+    connect(m_pSocket, &QSslSocket::encryptedBytesWritten, this, &CRecorderConnection::OnWritten);
     connect(m_pSocket, &QSslSocket::disconnected, this, &CRecorderConnection::Close);
     connect(m_pSocket, &QSslSocket::errorOccurred, this, &CRecorderConnection::Close);
     connect(m_pSocket, &QSslSocket::sslErrors, this, &CRecorderConnection::Close);
     m_pSocket->startServerEncryption();
 }
 
-CRecorderConnection::~CRecorderConnection()
-{
-    m_Server.Remove(this);
-}
+CRecorderConnection::~CRecorderConnection() = default;
 
 bool CRecorderConnection::WantsCamera(int camera) const
 {
-    return m_eState == LoggedIn && Has(m_CamMask, camera);
+    return m_eState == Admitted && Has(m_CamMask, camera);
 }
 
 void CRecorderConnection::Close()
 {
-    if (m_eState == Closing)
+    if (m_eState == Ending)
         return;
-    m_eState = Closing;
+    m_eState = Ending;
     m_pLoginTimer->stop();
-    m_Server.Remove(this);
+    emit Closing();
     // What was queued (a refusal, say) still goes out before the connection ends.
-    if (m_pSocket->state() == QAbstractSocket::ConnectedState && m_pSocket->bytesToWrite() > 0) {
+    if (m_pSocket->state() == QAbstractSocket::ConnectedState && Queued() > 0) {
         connect(m_pSocket, &QSslSocket::disconnected, this, &QObject::deleteLater);
         QTimer::singleShot(2000, this, &QObject::deleteLater);
         m_pSocket->disconnectFromHost();
@@ -85,14 +85,33 @@ void CRecorderConnection::Close()
     }
 }
 
+qint64 CRecorderConnection::Queued() const
+{
+    return m_pSocket->bytesToWrite() + m_pSocket->encryptedBytesToWrite();
+}
+
+void CRecorderConnection::OnWritten()
+{
+    if (m_bHeld && Queued() <= m_Context.maxQueuedReplyBytes) {
+        m_bHeld = false;
+        OnReadyRead();
+    }
+}
+
 void CRecorderConnection::OnReadyRead()
 {
-    if (m_eState == Handshake || m_eState == Closing)
+    if (m_eState == Handshake || m_eState == Ending)
         return;
     for (;;) {
         // One login at a time: further requests wait in the socket until its answer.
         if (m_eState == Checking)
             return;
+        // A client that does not read its replies gets no more of them: its
+        // requests wait in the socket, and then in the network.
+        if (Queued() > m_Context.maxQueuedReplyBytes) {
+            m_bHeld = true;
+            return;
+        }
         const CFrameReader::Result r = m_Reader.Read(*m_pSocket);
         if (r == CFrameReader::NeedMore)
             return;
@@ -101,7 +120,7 @@ void CRecorderConnection::OnReadyRead()
             return;
         }
         Handle(m_Reader.Take());
-        if (m_eState == Closing)
+        if (m_eState == Ending)
             return;
     }
 }
@@ -127,7 +146,7 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
         HandleLogin(message);
         return;
     }
-    if (m_eState != LoggedIn) {
+    if (m_eState != Admitted) {
         ReplyStatus(message.id, P::NotLoggedIn);
         return;
     }
@@ -135,7 +154,7 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
     case P::BoardInfo: {
         static_assert(sizeof(tagHwInfo) == 15 * 4);
         uint32_t fields[15];
-        std::memcpy(fields, &m_Server.m_HwInfo, sizeof fields);
+        std::memcpy(fields, &m_Context.board, sizeof fields);
         P::Writer w;
         w.U32(P::Ok);
         for (uint32_t f : fields)
@@ -159,7 +178,7 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
             break;
         }
         // The recorder has reloaded by the time the client hears back.
-        emit m_Server.ConfigApplied(m_strUser, mask);
+        emit ConfigApplied(m_strUser, mask);
         ReplyStatus(message.id, P::Ok);
         break;
     }
@@ -181,42 +200,32 @@ void CRecorderConnection::HandleLogin(const CRemoteProtocol::Message& message)
         return;
     }
     m_eState = Checking;
-    const int delay = m_Server.m_Throttle.DelayMs(m_strAddress, user);
     const uint32_t id = message.id;
-    QTimer::singleShot(delay, this, [this, id, user, password, client] {
-        QPointer<CRecorderConnection> self(this);
-        CRecorderServer* server = &m_Server;
-        const QString base = m_Server.GetOptions().baseDir;
-        m_Server.m_LoginPool.start([self, server, base, id, user, password, client] {
-            bool ok;
-            {
-                QMutexLocker lock(&server->m_UserFileLock);
-                ok = CRecorderServer::CheckLogin(base, user, password);
-            }
-            QMetaObject::invokeMethod(server, [self, id, user, client, ok] {
-                if (self)
-                    self->FinishLogin(id, user, client, ok);
-            }, Qt::QueuedConnection);
-        });
+    m_Context.logins->Check(m_strAddress, user, password, this, [this, id, user, client](int outcome, int waitMs) {
+        FinishLogin(id, user, client, outcome, waitMs);
     });
 }
 
-void CRecorderConnection::FinishLogin(uint32_t id, const QString& user, const QString& client, bool ok)
+void CRecorderConnection::FinishLogin(uint32_t id, const QString& user, const QString& client, int outcome, int waitMs)
 {
     if (m_eState != Checking)
         return;
-    if (!ok) {
-        m_Server.m_Throttle.Failed(m_strAddress, user);
-        emit m_Server.LoginRefused(user, m_strAddress);
+    if (outcome == CLoginChecker::TryLater) {
+        // Not checked: told at once when to come back, rather than held.
+        Reply(P::LoginReply, id, P::Writer().U32(P::TryLater).U32(uint32_t(waitMs)).Data());
+        Close();
+        return;
+    }
+    if (outcome != CLoginChecker::Admitted) {
+        emit LoginRefused(user, m_strAddress);
         ReplyStatus(id, P::LoginRefused, P::LoginReply);
         Close();
         return;
     }
-    m_Server.m_Throttle.Succeeded(user);
     m_pLoginTimer->stop();
-    m_eState = LoggedIn;
+    m_eState = Admitted;
     m_strUser = user;
-    emit m_Server.LoggedIn(user, m_strAddress, client);
+    emit LoggedIn(user, m_strAddress, client);
     ReplyStatus(id, P::Ok, P::LoginReply);
     // Requests that arrived during the check.
     QTimer::singleShot(0, this, &CRecorderConnection::OnReadyRead);
@@ -235,7 +244,7 @@ void CRecorderConnection::HandleGet(const CRemoteProtocol::Message& message)
         return;
     }
     QByteArray data;
-    const P::StatusCode status = CRemoteFileTable::Load(m_Server.GetOptions().baseDir, *entry, data);
+    const P::StatusCode status = CRemoteFileTable::Load(m_Context.baseDir, *entry, data);
     if (status != P::Ok) {
         ReplyStatus(message.id, status, P::GetFileReply);
         return;
@@ -256,10 +265,10 @@ void CRecorderConnection::HandlePut(const CRemoteProtocol::Message& message)
         ReplyStatus(message.id, P::BadName);
         return;
     }
-    const QString base = m_Server.GetOptions().baseDir;
+    const QString base = m_Context.baseDir;
     P::StatusCode status;
     if (entry->kind == CRemoteFileTable::UserDatabase) {
-        QMutexLocker lock(&m_Server.m_UserFileLock);
+        QMutexLocker lock(&m_Context.logins->UserFileLock());
         status = CRemoteFileTable::Store(base, *entry, data);
     } else {
         status = CRemoteFileTable::Store(base, *entry, data);
@@ -267,7 +276,7 @@ void CRecorderConnection::HandlePut(const CRemoteProtocol::Message& message)
     if (status == P::Ok && entry->kind == CRemoteFileTable::SpecialDay)
         CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
     if (status == P::Ok)
-        emit m_Server.FileStored(m_strUser, entry->folder, entry->file, entry->kind);
+        emit FileStored(m_strUser, entry->folder, entry->file, entry->kind);
     ReplyStatus(message.id, status);
 }
 
@@ -283,14 +292,14 @@ void CRecorderConnection::HandleDelete(const CRemoteProtocol::Message& message)
         ReplyStatus(message.id, P::BadName);
         return;
     }
-    const QString base = m_Server.GetOptions().baseDir;
+    const QString base = m_Context.baseDir;
     const P::StatusCode status = CRemoteFileTable::Remove(base, *entry);
     if (status == P::Ok) {
         CRemoteFileTable::RefreshList(base, entry->kind == CRemoteFileTable::SpecialDay ? CRemoteFileTable::SpecialDayList
                                                                                          : CRemoteFileTable::LogList);
     }
     if (status == P::Ok)
-        emit m_Server.FileRemoved(m_strUser, entry->folder, entry->file, entry->kind);
+        emit FileRemoved(m_strUser, entry->folder, entry->file, entry->kind);
     ReplyStatus(message.id, status);
 }
 
@@ -307,7 +316,7 @@ void CRecorderConnection::HandleCamMask(const CRemoteProtocol::Message& message)
     for (int camera = 0; camera < 128; ++camera) {
         if (Has(mask, camera) && !Has(before, camera)) {
             Set(m_WaitKey, camera, true);
-            emit m_Server.CameraWanted(camera);
+            emit CameraWanted(camera);
         }
     }
     ReplyStatus(message.id, P::Ok);
@@ -315,11 +324,11 @@ void CRecorderConnection::HandleCamMask(const CRemoteProtocol::Message& message)
 
 void CRecorderConnection::SendFrame(int camera, const QByteArray& message, bool keyFrame)
 {
-    if (m_eState != LoggedIn)
+    if (m_eState != Admitted)
         return;
     if (Has(m_WaitKey, camera) && !keyFrame)
         return;
-    if (m_pSocket->bytesToWrite() > m_Server.GetOptions().maxQueuedVideoBytes) {
+    if (Queued() > m_Context.maxQueuedVideoBytes) {
         // A skipped frame breaks the chain of frames that refer to it.
         Set(m_WaitKey, camera, true);
         return;

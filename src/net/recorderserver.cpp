@@ -1,25 +1,38 @@
 #include "net/recorderserver.h"
 
-#include "net/recorderconnection.h"
 #include "net/remoteprotocol.h"
-#include "store/userdatabase.h"
 
 #include <QDateTime>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
-CRecorderServer::CRecorderServer(Options options, QObject* parent)
-    : QTcpServer(parent), m_Options(std::move(options)), m_Throttle(m_Options.throttle)
+namespace {
+
+CLoginChecker::Options CheckerOptions(const CRecorderServer::Options& options)
 {
-    m_LoginPool.setMaxThreadCount(1);
+    CLoginChecker::Options checker;
+    checker.baseDir = options.baseDir;
+    checker.throttle = options.throttle;
+    checker.threads = options.loginThreads;
+    return checker;
+}
+
+} // namespace
+
+CRecorderServer::CRecorderServer(Options options, QObject* parent, CLoginThrottle::Clock clock)
+    : QTcpServer(parent), m_Options(std::move(options)), m_Logins(CheckerOptions(m_Options), std::move(clock))
+{
+    m_Context.baseDir = m_Options.baseDir;
+    m_Context.loginTimeoutMs = m_Options.loginTimeoutMs;
+    m_Context.maxQueuedVideoBytes = m_Options.maxQueuedVideoBytes;
+    m_Context.maxQueuedReplyBytes = m_Options.maxQueuedReplyBytes;
+    m_Context.logins = &m_Logins;
 }
 
 CRecorderServer::~CRecorderServer()
 {
     close();
-    // A check still running posts its answer to a connection that is gone; it is dropped.
-    m_LoginPool.waitForDone();
-    // Closing connections are no longer listed but still ours; each leaves the list as it goes.
+    // Closing connections are no longer listed but still ours, and use the context.
     qDeleteAll(findChildren<CRecorderConnection*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -29,6 +42,32 @@ void CRecorderServer::SetIdentity(const QSslKey& key, const QSslCertificate& cer
     m_Certificate = certificate;
 }
 
+bool CRecorderServer::Admit(const QString& address)
+{
+    int waiting = 0, waitingHere = 0;
+    CRecorderConnection* oldestStranger = nullptr;
+    for (const QPointer<CRecorderConnection>& c : std::as_const(m_Connections)) {
+        if (!c || c->IsLoggedIn())
+            continue;
+        ++waiting;
+        waitingHere += c->PeerAddress() == address;
+        if (!oldestStranger && !m_Logins.IsKnownAddress(c->PeerAddress()))
+            oldestStranger = c;
+    }
+    if (waitingHere >= m_Options.maxUnauthenticatedPerAddress)
+        return false;
+    const bool known = m_Logins.IsKnownAddress(address);
+    if (!known)
+        return waiting < m_Options.maxUnauthenticated && m_Connections.size() < m_Options.maxConnections;
+    if (m_Connections.size() < m_Options.maxConnections)
+        return true;
+    if (!oldestStranger)
+        return false;
+    // Strangers cannot keep an address that logged in before out.
+    oldestStranger->Close();
+    return m_Connections.size() < m_Options.maxConnections;
+}
+
 void CRecorderServer::incomingConnection(qintptr descriptor)
 {
     auto* socket = new QSslSocket;
@@ -36,12 +75,7 @@ void CRecorderServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    const QString address = socket->peerAddress().toString();
-    int waiting = 0;
-    for (const QPointer<CRecorderConnection>& c : std::as_const(m_Connections))
-        waiting += c && !c->IsLoggedIn() && c->PeerAddress() == address;
-    if (m_Key.isNull() || m_Connections.size() >= m_Options.maxConnections
-        || waiting >= m_Options.maxUnauthenticatedPerAddress) {
+    if (m_Key.isNull() || !Admit(socket->peerAddress().toString())) {
         socket->abort();
         delete socket;
         return;
@@ -52,12 +86,16 @@ void CRecorderServer::incomingConnection(qintptr descriptor)
     config.setProtocol(QSsl::TlsV1_3OrLater);
     config.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients prove themselves by login
     socket->setSslConfiguration(config);
-    m_Connections.append(new CRecorderConnection(*this, socket));
-}
 
-void CRecorderServer::Remove(CRecorderConnection* connection)
-{
-    m_Connections.removeAll(connection);
+    auto* c = new CRecorderConnection(m_Context, socket, this);
+    m_Connections.append(c);
+    connect(c, &CRecorderConnection::Closing, this, [this, c] { m_Connections.removeAll(c); });
+    connect(c, &CRecorderConnection::LoggedIn, this, &CRecorderServer::LoggedIn);
+    connect(c, &CRecorderConnection::LoginRefused, this, &CRecorderServer::LoginRefused);
+    connect(c, &CRecorderConnection::FileStored, this, &CRecorderServer::FileStored);
+    connect(c, &CRecorderConnection::FileRemoved, this, &CRecorderServer::FileRemoved);
+    connect(c, &CRecorderConnection::ConfigApplied, this, &CRecorderServer::ConfigApplied);
+    connect(c, &CRecorderConnection::CameraWanted, this, &CRecorderServer::CameraWanted);
 }
 
 bool CRecorderServer::IsCameraWanted(int camera) const
@@ -81,18 +119,4 @@ void CRecorderServer::PushFrame(int camera, int width, int height, int codec, bo
         if (c && c->WantsCamera(camera))
             c->SendFrame(camera, message, keyFrame);
     }
-}
-
-bool CRecorderServer::CheckLogin(const QString& baseDir, const QString& user, const QString& password)
-{
-    CUserDatabase users;
-    if (!users.OpenUserDB(baseDir))
-        return false;
-    if (!users.CheckPassword(user, password))
-        return false;
-    if (users.GetModData(QStringLiteral("900003"), user) == QLatin1String("Administrators"))
-        return true;
-    bool ok = false;
-    const uint32_t rights = users.GetModData(QStringLiteral("900004"), user).toUInt(&ok, 16);
-    return ok && (rights & kSetupRight);
 }

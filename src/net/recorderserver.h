@@ -1,19 +1,15 @@
 #pragma once
 
 #include "store/hwinfo.h"
-#include "net/loginthrottle.h"
+#include "net/loginchecker.h"
+#include "net/recorderconnection.h"
 #include "net/remotefiletable.h"
 
 #include <QList>
-#include <QMutex>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
-#include <QThreadPool>
-#include <array>
-
-class CRecorderConnection;
 
 // The recorder's side of the protocol: accepts TLS connections, admits
 // administrators and users with the "Setup" right of its user database,
@@ -30,28 +26,28 @@ public:
         CLoginThrottle::Policy throttle;
         int loginTimeoutMs = 10000;           // TLS handshake and login, from accepting
         int maxConnections = 32;
+        // Connections not logged in yet: from one address, and from all
+        // addresses that have not logged in before. Beyond these, and when
+        // every connection is taken, an address that logged in before takes
+        // the place of the oldest such connection.
         int maxUnauthenticatedPerAddress = 4;
+        int maxUnauthenticated = 16;
+        int loginThreads = 3;                 // password checks at once; one kept for known addresses
         qint64 maxQueuedVideoBytes = 2 << 20; // beyond this a slow client misses frames
+        qint64 maxQueuedReplyBytes = 4 << 20; // beyond this a client's further requests wait
     };
 
-    // The "Setup" bit of a user's permission mask ("900004").
-    static constexpr uint32_t kSetupRight = 0x4;
-
-    explicit CRecorderServer(Options options, QObject* parent = nullptr);
+    explicit CRecorderServer(Options options, QObject* parent = nullptr, CLoginThrottle::Clock clock = {});
     ~CRecorderServer() override;
 
     void SetIdentity(const QSslKey& key, const QSslCertificate& certificate);
-    void SetBoardInfo(const tagHwInfo& info) { m_HwInfo = info; }
+    void SetBoardInfo(const tagHwInfo& info) { m_Context.board = info; }
 
     // Sends a compressed frame to every logged-in client that wants camera.
     // A client that falls behind skips frames up to the next key frame.
     void PushFrame(int camera, int width, int height, int codec, bool keyFrame, QByteArrayView data);
     bool IsCameraWanted(int camera) const;
     int ConnectionCount() const { return int(m_Connections.size()); }
-
-    // Checks a login against the user database of baseDir: the password, then
-    // the group ("Administrators") or the "Setup" right.
-    static bool CheckLogin(const QString& baseDir, const QString& user, const QString& password);
 
     const Options& GetOptions() const { return m_Options; }
 
@@ -68,15 +64,13 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    friend class CRecorderConnection;
-    void Remove(CRecorderConnection* connection);
+    // Whether a connection from address may be taken now, making room for it if it may.
+    bool Admit(const QString& address);
 
     Options m_Options;
-    tagHwInfo m_HwInfo;
+    CLoginChecker m_Logins;
+    CRecorderConnection::Context m_Context;
     QSslKey m_Key;
     QSslCertificate m_Certificate;
-    CLoginThrottle m_Throttle;
-    QThreadPool m_LoginPool;     // password checks are slow by design; one at a time
-    QMutex m_UserFileLock;       // a login check and a replaced user file never meet
-    QList<QPointer<CRecorderConnection>> m_Connections;
+    QList<QPointer<CRecorderConnection>> m_Connections;  // in the order they came
 };

@@ -1,13 +1,14 @@
 #include "net/remotefiletable.h"
 
+#include "platform/safefolder.h"
 #include "store/configdatabase.h"
 #include "store/userdatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -39,8 +40,9 @@ const Row kRows[] = {
 };
 
 // A single name: no separators of either system, no drive, no parent or
-// hidden names, no control characters, and ASCII only, as every name of the
-// table is (case folding beyond A-Z would give other spellings).
+// hidden names, no control characters. ASCII only: every name of the table
+// is, and a caseless match would let letters such as U+017F (long s) or
+// U+212A (Kelvin sign) pass for the ASCII ones they fold to.
 bool IsPlainName(const QString& name)
 {
     if (name.isEmpty() || name.size() > CRemoteProtocol::kMaxTextField || name.startsWith(u'.') || name.contains(QLatin1String("..")))
@@ -97,13 +99,40 @@ bool CheckPlainFile(Kind kind, QByteArrayView data, QString* why)
     }
 }
 
+Status FromFolder(CSafeFolder::Result result, const CSafeFolder& folder, QString* why)
+{
+    static constexpr Status kStatus[] = {Status::Ok, Status::NotFound, Status::Failed, Status::Failed};
+    if (result != CSafeFolder::Ok && why)
+        *why = folder.Error();
+    return kStatus[result];
+}
+
+// Folders in which received databases are checked before they replace the
+// old ones. Older than this, one is left by a process that ended during a
+// check: no check takes that long.
+const QString kIncoming = QStringLiteral(".incoming-");
+constexpr qint64 kStaleIncomingSecs = 600;
+
+// Removes the check folders of folder that are older than minAgeSecs; returns how many are left.
+int RemoveIncomingOf(const QString& folder, qint64 minAgeSecs)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int left = 0;
+    const QFileInfoList found = QDir(folder).entryInfoList({kIncoming + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& info : found) {
+        if (info.lastModified().toUTC().secsTo(now) < minAgeSecs || !QDir(info.filePath()).removeRecursively())
+            ++left;
+    }
+    return left;
+}
+
 Status StoreDatabase(const QString& baseDir, const CRemoteFileTable::Entry& entry, QByteArrayView data, QString* why)
 {
     const QString folder = baseDir + entry.folder;
-    if (!QDir().mkpath(folder))
-        return FailWith(why, Status::Failed, QStringLiteral("cannot create the folder %1").arg(entry.folder));
+    if (RemoveIncomingOf(folder, kStaleIncomingSecs) >= CRemoteFileTable::kMaxIncoming)
+        return FailWith(why, Status::Failed, QStringLiteral("too many received files are being checked in %1").arg(entry.folder));
     // Checked in a folder of its own on the same file system, then renamed into place.
-    QTemporaryDir incoming(folder + QStringLiteral("/.incoming-XXXXXX"));
+    QTemporaryDir incoming(folder + u'/' + kIncoming + QStringLiteral("XXXXXX"));
     if (!incoming.isValid())
         return FailWith(why, Status::Failed, QStringLiteral("cannot create a temporary folder in %1").arg(entry.folder));
     const QString staged = incoming.filePath(entry.file);
@@ -126,7 +155,7 @@ Status StoreDatabase(const QString& baseDir, const CRemoteFileTable::Entry& entr
 
 Status SnapshotDatabase(const QString& path, QByteArray& data, QString* why)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
         return FailWith(why, Status::NotFound, QStringLiteral("no such file"));
     return CDvrDatabase::SnapshotFile(path, CRemoteProtocol::kMaxFileSize, data, why) ? Status::Ok : Status::Failed;
 }
@@ -163,41 +192,35 @@ CRemoteProtocol::StatusCode CRemoteFileTable::Store(const QString& baseDir, cons
 {
     if (data.size() > CRemoteProtocol::kMaxFileSize)
         return FailWith(why, Status::BadContent, QStringLiteral("the file is too large"));
-    if (entry.kind == SettingsDatabase || entry.kind == UserDatabase)
-        return StoreDatabase(baseDir, entry, data, why);
-    if (!CheckPlainFile(entry.kind, data, why))
+    const bool database = entry.kind == SettingsDatabase || entry.kind == UserDatabase;
+    if (!database && !CheckPlainFile(entry.kind, data, why))
         return Status::BadContent;
     if (!QDir().mkpath(baseDir + entry.folder))
         return FailWith(why, Status::Failed, QStringLiteral("cannot create the folder %1").arg(entry.folder));
-    QSaveFile file(Path(baseDir, entry));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data.data(), data.size()) != data.size() || !file.commit())
-        return FailWith(why, Status::Failed, QStringLiteral("cannot write %1: %2").arg(entry.file, file.errorString()));
-    return Status::Ok;
+    CSafeFolder folder(baseDir, entry.folder);
+    if (!folder.IsOpen())
+        return FailWith(why, Status::Failed, folder.Error());
+    if (database)
+        return StoreDatabase(baseDir, entry, data, why);
+    return FromFolder(folder.Write(entry.file, data), folder, why);
 }
 
 CRemoteProtocol::StatusCode CRemoteFileTable::Load(const QString& baseDir, const Entry& entry, QByteArray& data, QString* why)
 {
-    const QString path = Path(baseDir, entry);
+    CSafeFolder folder(baseDir, entry.folder);
+    if (!folder.IsOpen())
+        return FailWith(why, Status::NotFound, folder.Error());
     if (entry.kind == SettingsDatabase || entry.kind == UserDatabase)
-        return SnapshotDatabase(path, data, why);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return FailWith(why, Status::NotFound, QStringLiteral("no such file"));
-    if (file.size() > CRemoteProtocol::kMaxFileSize)
-        return FailWith(why, Status::Failed, QStringLiteral("the file is too large to send"));
-    data = file.readAll();
-    return Status::Ok;
+        return SnapshotDatabase(Path(baseDir, entry), data, why);
+    return FromFolder(folder.Read(entry.file, CRemoteProtocol::kMaxFileSize, data), folder, why);
 }
 
 CRemoteProtocol::StatusCode CRemoteFileTable::Remove(const QString& baseDir, const Entry& entry, QString* why)
 {
-    const QString path = Path(baseDir, entry);
-    if (!QFileInfo(path).isFile())
-        return FailWith(why, Status::NotFound, QStringLiteral("no such file"));
-    QFile file(path);
-    if (!file.remove())
-        return FailWith(why, Status::Failed, file.errorString());
-    return Status::Ok;
+    CSafeFolder folder(baseDir, entry.folder);
+    if (!folder.IsOpen())
+        return FailWith(why, Status::NotFound, folder.Error());
+    return FromFolder(folder.Remove(entry.file), folder, why);
 }
 
 bool CRemoteFileTable::RefreshList(const QString& baseDir, Kind list)
@@ -207,16 +230,22 @@ bool CRemoteFileTable::RefreshList(const QString& baseDir, Kind list)
         return false;
     const QString folder = baseDir + QLatin1String(days ? "Specialday" : "LOG");
     const Kind member = days ? SpecialDay : DayLog;
+    if (!QDir().mkpath(folder))
+        return false;
+    CSafeFolder safe(baseDir, QLatin1String(days ? "Specialday" : "LOG"));
     QByteArray content;
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QStringList names = safe.Files();
     for (const QString& name : names) {
         const auto entry = Resolve(QLatin1String(days ? "Specialday" : "LOG"), name, Get);
         // Only names in their one spelling: another spelling is not the file the list would name.
         if (entry && entry->kind == member && entry->file == name)
             content += name.left(name.lastIndexOf(u'.')).toLatin1();
     }
-    if (!QDir().mkpath(folder))
-        return false;
-    QSaveFile file(folder + u'/' + QLatin1String(days ? "Special.lst" : "Log.lst"));
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit();
+    return safe.Write(QLatin1String(days ? "Special.lst" : "Log.lst"), content) == CSafeFolder::Ok;
+}
+
+void CRemoteFileTable::RemoveIncoming(const QString& baseDir)
+{
+    // The databases' folder is the only one where received files are checked.
+    RemoveIncomingOf(baseDir + QStringLiteral("config"), 0);
 }

@@ -23,7 +23,8 @@
 // Both sides store a received file only after checking it (a database must
 // pass the store's check of received files, fixed-size files must have their
 // size), and then replace the old file atomically: a failed check or a crash
-// leaves the old file as it was.
+// leaves the old file as it was. Files are read, replaced and removed without
+// following symbolic links, and not at all in a folder that is one.
 class CRemoteFileTable
 {
 public:
@@ -39,6 +40,9 @@ public:
 
     static constexpr qint64 kScheduleSize = 10752;   // 7 days x 64 cameras x 24 hours
     static constexpr qint64 kSpecialDaySize = 1536;  // 64 cameras x 24 hours
+    // Received databases being checked at once in one folder, each in a
+    // temporary folder of its own (".incoming-*") beside the database.
+    static constexpr int kMaxIncoming = 4;
 
     // The table's entry for a name as it arrived; none when the name is not in
     // the table, is not plain (separators, "..", drives, absolute paths) or
@@ -60,4 +64,7 @@ public:
 
     // Rewrites a list file ("Special.lst" or "Log.lst") from the files of its folder.
     static bool RefreshList(const QString& baseDir, Kind list);
+    // Removes every check folder below baseDir, as left by a process that
+    // ended in the middle of a check; for a recorder starting up.
+    static void RemoveIncoming(const QString& baseDir);
 };

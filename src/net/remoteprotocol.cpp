@@ -18,6 +18,7 @@ int64_t CRemoteProtocol::PayloadLimit(uint16_t type)
     case Login:
         return 3 * (4 + kMaxTextField);
     case LoginReply:
+        return 4 + 4;
     case Status:
         return 4;
     case BoardInfo:
@@ -160,6 +161,13 @@ bool CRemoteProtocol::ReadStatus(const QByteArray& payload, uint32_t& status)
 {
     Reader r(payload);
     return r.U32(status) && r.Done();
+}
+
+bool CRemoteProtocol::ReadLoginReply(const QByteArray& payload, uint32_t& status, uint32_t& waitMs)
+{
+    Reader r(payload);
+    waitMs = 0;
+    return r.U32(status) && (status != TryLater || r.U32(waitMs)) && r.Done();
 }
 
 bool CRemoteProtocol::ReadBoardInfoReply(const QByteArray& payload, uint32_t& status, tagHwInfo& info)

@@ -41,7 +41,7 @@ public:
 
     enum Type : uint16_t {
         Login = 1,          // client: user id, password, client name
-        LoginReply = 2,     // status
+        LoginReply = 2,     // status; with TryLater, the wait in milliseconds
         BoardInfo = 3,      // client: nothing
         BoardInfoReply = 4, // status, fifteen 32-bit fields
         GetFile = 5,        // client: folder, file
@@ -64,6 +64,7 @@ public:
         BadContent = 5,     // a received file failed its check; the old one is kept
         Failed = 6,         // the recorder could not do it (disk, file in use)
         BadRequest = 7,     // malformed payload or unknown type
+        TryLater = 8,       // the login was not checked: too many wrong ones, or too many at once
     };
 
     // Limits of the fields and messages.
@@ -136,8 +137,9 @@ public:
     static bool ReadCamMask(const QByteArray& payload, std::array<uint32_t, 4>& mask, uint32_t& stream);
 
     // The client reads the replies: a status, followed by more only when it is Ok.
-    // LoginReply and Status.
     static bool ReadStatus(const QByteArray& payload, uint32_t& status);
+    // A TryLater status is followed by the wait in milliseconds.
+    static bool ReadLoginReply(const QByteArray& payload, uint32_t& status, uint32_t& waitMs);
     static bool ReadBoardInfoReply(const QByteArray& payload, uint32_t& status, tagHwInfo& info);
     static bool ReadGetFileReply(const QByteArray& payload, uint32_t& status, QByteArrayView& content);
 

@@ -1,5 +1,7 @@
 #include "setupwnd/childdialog.h"
 
+#include "setupwnd/langkeys.h"
+
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPalette>
@@ -46,6 +48,7 @@ bool CChildDialog::CreateGenericChildDialog(QWidget* parentPage, QWidget* placeh
 
     m_bCreated = true;
     OnInitDialog();
+    ApplyLangKeys(this);
     raise();
     show();
     return true;

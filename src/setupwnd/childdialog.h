@@ -19,7 +19,8 @@ public:
 
     // Makes the panel a child of parentPage placed exactly over placeholder
     // (mapped into the page's coordinates when the placeholder sits deeper,
-    // e.g. inside a group box), calls OnInitDialog once and shows the panel.
+    // e.g. inside a group box), calls OnInitDialog once, captions the panel
+    // (langkeys.h) and shows it.
     // A plain placeholder is hidden but keeps its place in a layout, so a page
     // can follow it on resize; a group box stays visible because its caption
     // frames the panel. Returns false, and does nothing, when either widget is

@@ -8,6 +8,7 @@
 #include "app/recorderlink.h"
 #include "platform/gui/prompter.h"
 #include "res/resources.h"
+#include "setupwnd/langkeys.h"
 #include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 
@@ -94,6 +95,7 @@ CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
 {
     InitConfigResources();
     ui->setupUi(this);
+    ApplyLangKeys(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
                    | Qt::CustomizeWindowHint);
     ui->applyButton->setText(QStringLiteral("Apply"));

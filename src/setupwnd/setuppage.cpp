@@ -1,5 +1,7 @@
 #include "setupwnd/setuppage.h"
 
+#include "setupwnd/langkeys.h"
+
 #include <QPalette>
 
 CSetupPage::CSetupPage(CDlgConfigMain* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
@@ -21,6 +23,7 @@ CSetupPage::~CSetupPage() = default;
 void CSetupPage::Create()
 {
     OnInitDialog();
+    ApplyLangKeys(this);
 }
 
 void CSetupPage::OnInitDialog() {}

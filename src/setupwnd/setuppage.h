@@ -19,7 +19,8 @@ public:
     explicit CSetupPage(CDlgConfigMain* owner, QWidget* parent = nullptr);
     ~CSetupPage() override;
 
-    // Builds the page's controls; called once by the main dialog right after construction.
+    // Builds the page's controls and captions them (langkeys.h); called once by
+    // the main dialog right after construction.
     void Create();
 
     // Writes the page's edits into the staged settings. withFiles: an apply in

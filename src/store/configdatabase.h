@@ -9,6 +9,9 @@ class CConfigDatabase : public CDvrDatabase
 public:
     // Marks the file as one of ours (PRAGMA application_id).
     static constexpr uint32_t kApplicationId = 0x44565243; // "DVRC"
+    // Most characters of a value the recorder takes: it reads each value into
+    // a buffer of 100 characters, the terminating zero included.
+    static constexpr int kValueLimit = 99;
     bool OpenConfigDB(const QString& baseDir);
     void CloseConfigDB();
     // The one check a settings file received from elsewhere passes before it

@@ -40,9 +40,9 @@ struct FrameCamera
     QString resolution;           // grid column 0
     int rate = 0;                 // frames per second, grid column 1
     int quality = 0;              // grid column 7
-    bool inUse = true;            // "100017"
-    int intensiveRate = 0;        // "100008"
-    int intensiveResolution = 0;  // "100011"
+    bool inUse = true;            // Setting::UseCamera
+    int intensiveRate = 0;        // Setting::IntensiveFrameRate
+    int intensiveResolution = 0;  // Setting::IntensiveResolution
 };
 
 // Resolution index of a picture-size text: 0, 1, 2, or -1 for none.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,168 @@ struct SettingRow
     const char* defaultValue;
     const char* name;
 };
+
+// Every row by name: the one place where setting codes and their defaults are
+// written. Pages name the rows they read and write here.
+namespace Setting {
+
+// The camera family; index: camera number.
+inline constexpr SettingRow Brightness{"800000", "50", "Brightness"};
+inline constexpr SettingRow Hue{"800001", "50", "Hue"};
+inline constexpr SettingRow Contrast{"800002", "50", "Contrast"};
+inline constexpr SettingRow Saturation{"800003", "50", "Saturation"};
+inline constexpr SettingRow CameraPosition{"000004", "", "Camera position"};
+inline constexpr SettingRow PositionColor{"000005", "16777215", "Position color"};
+inline constexpr SettingRow PositionFont{"000006", "Arial", "Position font"};
+inline constexpr SettingRow LinkToSensor{"000007", "0", "Link to sensor"};
+inline constexpr SettingRow LinkToControl{"000008", "0", "Link to control"};
+inline constexpr SettingRow PtzDevice{"000009", "", "PTZ Device"};
+inline constexpr SettingRow PtzPort{"000010", "", "PTZ port"};
+inline constexpr SettingRow PtzBaudRate{"000011", "", "PTZ baudrate"};
+inline constexpr SettingRow PtzParity{"000012", "", "PTZ parity"};
+inline constexpr SettingRow PtzId{"000013", "", "PTZ ID"};
+inline constexpr SettingRow PtzCommType{"000014", "", "PTZ comm type"};
+inline constexpr SettingRow SensorWorkingFrom{"000015", "0", "DI Working From"};
+inline constexpr SettingRow SensorWorkingTo{"000016", "1439", "DI Working To"};
+inline constexpr SettingRow FullScreenMask{"000017", "0", "Full screen mask"};
+inline constexpr SettingRow FullScreenDwellTime{"000018", "3", "Full screen dwelltime"};
+inline constexpr SettingRow Sharpness{"800019", "50", "Sharpness"};
+inline constexpr SettingRow Gamma{"800020", "50", "Gamma"};
+inline constexpr SettingRow ColorMask{"000021", "0", "Color mask"};
+
+// The recording family; index: camera number.
+inline constexpr SettingRow RecordingResolution{"100001", "360X240", "Resolution"};
+inline constexpr SettingRow RecordingFrameRate{"100002", "0", "Frame per sec"};
+inline constexpr SettingRow AudioChannel{"100003", "Not use", "Audio channel"};
+inline constexpr SettingRow AudioGain{"100004", "15", "Audio gain"};
+inline constexpr SettingRow ImageQuality{"100005", "3", "Image quality"};
+inline constexpr SettingRow PreAlarm{"100006", "0", "PreAlarm"};
+inline constexpr SettingRow PostAlarm{"100007", "0", "PostAlarm"};
+inline constexpr SettingRow IntensiveFrameRate{"100008", "0", "Intensive FPS"};
+inline constexpr SettingRow IntensiveTime{"100009", "0", "Intensive time"};
+inline constexpr SettingRow IntensiveQuality{"100010", "0", "Intensive quality"};
+inline constexpr SettingRow IntensiveResolution{"100011", "0", "Intensive Resolution"};
+inline constexpr SettingRow IntensiveLinkMask{"100012", "0", "Intensive Link mask"};
+inline constexpr SettingRow RegularIntervalTime{"100013", "0", "Regular Interval time"};
+inline constexpr SettingRow SyncronizedRecMask{"100014", "0", "Syncronized Rec mask"};
+inline constexpr SettingRow ImageWidth{"100015", "352", "Image width"};
+inline constexpr SettingRow ImageHeight{"100016", "240", "Image ehight"};
+inline constexpr SettingRow UseCamera{"100017", "1", "Use camera"};
+inline constexpr SettingRow AutoSwitchingTime{"100018", "3", "Auto switching time"};
+inline constexpr SettingRow IpServerModel{"100019", "", "IPSvr Model"};
+inline constexpr SettingRow IpServerAddress{"100020", "", "IPAddress"};
+inline constexpr SettingRow IpServerPort{"100021", "", "IPSvr Port"};
+inline constexpr SettingRow IpServerId{"100022", "", "IPSvr ID"};
+inline constexpr SettingRow IpServerPassword{"100023", "", "IPSvr Password"};
+inline constexpr SettingRow IpServerAudioOut{"100024", "Not use", "IPSvr Audio Out"};
+inline constexpr SettingRow IpServerAudioOutGain{"100025", "0", "IPSvr Audio Out Gain"};
+inline constexpr SettingRow IpServerImageFlip{"100026", "0", "IPSvr Image Flip"};
+inline constexpr SettingRow IpServerUseAudio{"100027", "Not use", "IPSvr Use Audio"};
+inline constexpr SettingRow IpServerLiveFrame{"100028", "20", "IPSvr Live frame"};
+inline constexpr SettingRow IpServerUse{"100029", "1", "IPSvr Use"};
+inline constexpr SettingRow IpServerReconnectTime{"100030", "10", "IPSvr Reconnect Time"};
+inline constexpr SettingRow IpServerCodecType{"100031", "0", "IPSvr Codec type"};
+inline constexpr SettingRow IpServerResolution{"100032", "4", "IPSvr Resolution"};
+inline constexpr SettingRow IpServerViewerCodec{"100033", "0", "IPSvr Viewer codec"};
+
+// The sensor family; index: sensor input number.
+inline constexpr SettingRow UseSensor{"300001", "1", "Use sensor"};
+inline constexpr SettingRow SensorType{"300002", "NO", "Sensor type"};
+inline constexpr SettingRow SensorPosition{"300003", "", "Position"};
+inline constexpr SettingRow SensorDwellTime{"300004", "1", "Dwell time"};
+inline constexpr SettingRow SensorLinkToEmail{"300005", "0", "Link to email"};
+inline constexpr SettingRow SensorLinkToWave{"300006", "0", "Link to wave"};
+
+// The control family; index: control output number.
+inline constexpr SettingRow UseControl{"400001", "1", "Use control"};
+inline constexpr SettingRow ControlPosition{"400002", "", "Position"};
+inline constexpr SettingRow ControlDwellTime{"400003", "5", "Dwell time"};
+inline constexpr SettingRow ControlAutoOnTime{"400004", "0", "Auto on time"};
+inline constexpr SettingRow ControlAutoOffTime{"400005", "0", "Auto off time"};
+
+// The motion family; index: camera number.
+inline constexpr SettingRow MotionMask{"500001", "0", "Motion mask"};
+inline constexpr SettingRow MotionRect1{"500002", "", "Motion rect1"};
+inline constexpr SettingRow MotionRect2{"500003", "", "Motion rect2"};
+inline constexpr SettingRow MotionRect3{"500004", "", "Motion rect3"};
+inline constexpr SettingRow MotionRect4{"500005", "", "Motion rect4"};
+inline constexpr SettingRow MotionRect5{"500006", "", "Motion rect5"};
+inline constexpr SettingRow MotionSensitivity{"500007", "0", "Sensitivity"};
+inline constexpr SettingRow MotionTracking{"500008", "0", "Motion Tracking"};
+inline constexpr SettingRow MotionTrackingMoveTime{"500009", "60", "Motion Tracking Move time"};
+
+// The system family; index always 0.
+inline constexpr SettingRow SiteName{"700001", "", "Site name"};
+inline constexpr SettingRow SiteLocation{"700002", "", "Site location"};
+inline constexpr SettingRow DateType{"700003", "0", "Date type"};
+inline constexpr SettingRow SmtpServer{"700004", "", "SMTP Server"};
+inline constexpr SettingRow SmtpFrom{"700005", "", "SMTP FROM"};
+inline constexpr SettingRow SmtpTo{"700006", "", "SMTP TO"};
+inline constexpr SettingRow SmtpCc{"700007", "", "SMTP CC"};
+inline constexpr SettingRow SmtpUser{"700008", "", "SMTP User"};
+inline constexpr SettingRow SmtpPassword{"700009", "", "SMTP Password"};
+inline constexpr SettingRow MailNotification{"700010", "", "MAIL Notification"};
+inline constexpr SettingRow NotifyIntervalTime{"700011", "", "Notify Interval time"};
+inline constexpr SettingRow RemotePort{"700012", "", "Remote port"};
+inline constexpr SettingRow WebPort{"700013", "", "Web port"};
+inline constexpr SettingRow BandWidth{"700014", "", "Band width"};
+inline constexpr SettingRow IpFilterUsage{"700015", "", "IP Filter usage"};
+inline constexpr SettingRow FilteringIp{"700016", "", "Filtering IP"};
+inline constexpr SettingRow VideolossLinkControl{"700017", "", "Videoloss link control"};
+inline constexpr SettingRow VideolossControlNo{"700018", "", "Videoloss control no"};
+inline constexpr SettingRow VideolossUseBeep{"700019", "", "Videoloss use beep"};
+inline constexpr SettingRow VideolossActivation{"700020", "", "Videoloss Activation"};
+inline constexpr SettingRow VideolossDelayedTime{"700021", "", "Videoloss delayed time"};
+inline constexpr SettingRow VideolossUseTimed{"700022", "", "Videoloss Use timed"};
+inline constexpr SettingRow VideolossTimed{"700023", "", "Videoloss timed"};
+inline constexpr SettingRow TvoutMode{"700024", "", "Tvout mode"};
+inline constexpr SettingRow TvoutCameraMask{"700025", "", "Tvout cam mask"};
+inline constexpr SettingRow TvoutSwitchingTime{"700026", "", "Tvout switching time"};
+inline constexpr SettingRow TvoutOsdFontSize{"700027", "", "Tvout osd font size"};
+inline constexpr SettingRow TvoutOsdFontName{"700028", "", "Tvout osd font name"};
+// The root of the recorder's first drive, written the way the recorder stores it.
+inline constexpr SettingRow SavePath{"700029", "C:\\", "Save path"};
+inline constexpr SettingRow SaveMaxSize{"700030", "1", "Save max size"};
+inline constexpr SettingRow SaveCleanupMinSize{"700031", "100", "Save cleanup min size"};
+inline constexpr SettingRow SaveCleanupFlag{"700032", "1", "Save cleanup flag"};
+inline constexpr SettingRow SaveArchivingSize{"700033", "30", "Save archiving size"};
+inline constexpr SettingRow SaveNotifyUse{"700034", "0", "Save notify use"};
+inline constexpr SettingRow SaveNotifySize{"700035", "1", "Save notify size"};
+inline constexpr SettingRow SaveNotifyFlag{"700036", "0", "Save notify flag"};
+
+// The user family; kept per user id in the user database.
+inline constexpr SettingRow UserId{"900001", "", "user id"};
+inline constexpr SettingRow UserPassword{"900002", "", "password"};
+inline constexpr SettingRow UserGroup{"900003", "0", "user group"};
+inline constexpr SettingRow UserPermission{"900004", "0", "permission"};
+inline constexpr SettingRow HiddenCameraMask{"900005", "0000000000000000", "Hidden cammask"};
+inline constexpr SettingRow UserMemo{"900006", "", "Memo"};
+inline constexpr SettingRow LogoffTime{"900007", "", "Logoff time"};
+
+// The viewer and event family; used by the viewer, not by these pages.
+inline constexpr SettingRow AutoSwitchingFlag{"A00001", "0", "Auto Switching Flag"};
+inline constexpr SettingRow ViewerSwitchingTime{"A00002", "0", "Auto Switching Time"};
+inline constexpr SettingRow HideOsd{"A00003", "0", "Hide OSD"};
+inline constexpr SettingRow AutoLoadSetting{"A00004", "1", "Auto Load Setting"};
+inline constexpr SettingRow AutoSaveSetting{"A00005", "1", "Auto Save Setting"};
+inline constexpr SettingRow CmsLogWrite{"A00006", "0", "CMS Log Write"};
+inline constexpr SettingRow BeepMask{"A00007", "0", "Beep Mask"};
+inline constexpr SettingRow ViewEventMask{"A00008", "0", "View Event Mask"};
+inline constexpr SettingRow MotionEvent{"B00001", "", "Motion Event"};
+inline constexpr SettingRow SensorEvent{"C00001", "", "Sensor Event"};
+inline constexpr SettingRow ControlEvent{"D00001", "", "Control Event"};
+inline constexpr SettingRow NetworkConnectFail{"E10001", "", "System Network Connect Fail"};
+inline constexpr SettingRow NetworkConnect{"E10002", "", "System Network Connect"};
+inline constexpr SettingRow NetworkDisconnect{"E10003", "", "System Network Disconnect"};
+inline constexpr SettingRow CameraNoSignal{"E20001", "", "System Cam No Signal"};
+inline constexpr SettingRow HddDiskFail{"E30001", "", "System HDD Disk Fail"};
+inline constexpr SettingRow CmsConfigLogin{"E40001", "", "System CMS Config Login"};
+inline constexpr SettingRow CmsConfigUpdate{"E40002", "", "System CMS Config Update"};
+inline constexpr SettingRow CmsQuit{"E40003", "", "System CMS Quit"};
+inline constexpr SettingRow CmsSearch{"E40004", "", "System CMS Search"};
+inline constexpr SettingRow CmsDvrListUpdate{"E40005", "", "System CMS DVR List Update"};
+
+} // namespace Setting
 
 // The first character of a code names its family; the family fixes what the
 // index argument of a read or write means.
@@ -30,8 +193,9 @@ enum class SettingFamily
     ViewerEvent,  // A to E codes, used by the viewer, not by these pages
 };
 
-// The row list of each page, made of whole families. Pages address their
-// settings by position in their own list, so the order is fixed.
+// The row list of each page, made of whole families. A row's position in its
+// list is the recorder's numbering of it, so the order is fixed; pages name
+// their rows (Setting::...) rather than count them.
 enum class SettingList
 {
     PanTilt,         // camera
@@ -66,13 +230,11 @@ const SettingRow& CatalogueRow(SettingList list, std::size_t position);
 // Null when no row has that code.
 const SettingRow* FindSettingRow(std::string_view code);
 
-// The staged or current value of row for index, or the row's default when the
-// store holds none. A stored empty text is a value and stays empty.
+// The staged or current value of row for index; none when the store holds
+// neither. A stored empty text is a value.
+std::optional<QString> StoredSetting(CConfigDatabase& db, const SettingRow& row, int index);
+// The same, or the row's default when the store holds none.
 QString ReadSetting(CConfigDatabase& db, const SettingRow& row, int index);
-
-// Stages value for row and index, passing the row's default along; this is the
-// same write that SaveSetting makes on the application's database.
-bool WriteSetting(CConfigDatabase& db, const SettingRow& row, int index, const QString& value);
 
 // A stored text read as the recorder reads numbers: blanks, an optional sign
 // and the leading decimal digits; 0 when there are none. The numbers stored

@@ -1,6 +1,7 @@
 #include "store/userdatabase.h"
 
 #include "store/passwordhash.h"
+#include "store/settingcatalogue.h"
 #include "store/settinggroups.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ bool CUserDatabase::SaveModData(const QString& code, const QString& userId, cons
         if (q.Bind(1, userId).Bind(2, code).Next())
             current = q.Text(0);
     }
-    if (code != QLatin1String(kPasswordCode)) {
+    if (code != QLatin1String(Setting::UserPassword.code)) {
         if (current == value)
             return Unstage(code, userId);
         return Stage(code, userId, value);
@@ -169,7 +170,16 @@ bool CUserDatabase::AppayAll()
 
 bool CUserDatabase::CheckPassword(const QString& userId, const QString& password)
 {
-    const QString stored = GetModData(QLatin1String(kPasswordCode), userId);
+    const QString stored = GetModData(QLatin1String(Setting::UserPassword.code), userId);
+    if (!MatchPassword(stored, password))
+        return false;
+    if (CPasswordHash::NeedsRehash(stored))
+        ReplacePasswordHash(userId, stored, CPasswordHash::Hash(password));
+    return true;
+}
+
+bool CUserDatabase::MatchPassword(const QString& stored, const QString& password)
+{
     if (stored.isEmpty()) {
         // As slow as a wrong password, so that the time taken does not tell
         // whether the user exists.
@@ -178,4 +188,14 @@ bool CUserDatabase::CheckPassword(const QString& userId, const QString& password
         return false;
     }
     return CPasswordHash::Verify(password, stored);
+}
+
+bool CUserDatabase::ReplacePasswordHash(const QString& userId, const QString& old, const QString& hash)
+{
+    if (!CPasswordHash::IsHash(hash))
+        return false;
+    // Applied and staged alike: wherever the old hash stands, it stands for this password.
+    CQuery current(*this, "UPDATE current SET value=?3 WHERE user_id=?1 AND code='900002' AND value=?2");
+    CQuery staged(*this, "UPDATE staged SET value=?3 WHERE user_id=?1 AND code='900002' AND value=?2");
+    return current.Bind(1, userId).Bind(2, old).Bind(3, hash).Run() && staged.Bind(1, userId).Bind(2, old).Bind(3, hash).Run();
 }

@@ -5,13 +5,12 @@
 #include <QStringList>
 
 // The recorder's users ("config/User.dat" below the base folder). Passwords
-// (code "900002") are kept only as salted hashes.
+// (Setting::UserPassword) are kept only as salted hashes.
 class CUserDatabase : public CDvrDatabase
 {
 public:
     // Marks the file as one of ours (PRAGMA application_id).
     static constexpr uint32_t kApplicationId = 0x44565255; // "DVRU"
-    static constexpr const char* kPasswordCode = "900002";
 
     bool OpenUserDB(const QString& baseDir);
     void CloseUserDB();
@@ -34,8 +33,17 @@ public:
     uint32_t CheckChanged();
     bool AppayAll();
 
-    // True when password matches the stored hash of userId's password.
+    // True when password matches the stored hash of userId's password. A
+    // hash of an older kind or strength is then replaced by a current one.
     bool CheckPassword(const QString& userId, const QString& password);
+
+    // The steps of CheckPassword for a caller that must not keep the file
+    // open while the (slow) hash is computed. MatchPassword takes as long
+    // for an empty stored text (no such user) as for a wrong password.
+    static bool MatchPassword(const QString& stored, const QString& password);
+    // Replaces userId's password hash old, where it is still old, by hash
+    // (a current hash of the same password).
+    bool ReplacePasswordHash(const QString& userId, const QString& old, const QString& hash);
 
 private:
     bool Stage(const QString& code, const QString& userId, const QString& value);

@@ -3,6 +3,8 @@
 #include "app/configapp.h"
 #include "store/cppsqlite3db.h"
 #include "app/hklm.h"
+#include "store/settingcatalogue.h"
+#include "store/settinggroups.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,6 +134,21 @@ TEST_F(ConfigAppTest, AHostThatLoadsTheLibraryAtRunTimeExitsCleanly)
     EXPECT_EQ(host.exitCode(), 0) << errors;
     // The setup really ran: it made its settings database.
     EXPECT_TRUE(QFile::exists(PathInBase("config/config.dat")));
+}
+
+TEST_F(ConfigAppTest, SaveSettingStagesWithTheDefaultItIsGiven)
+{
+    OpenDatabases();
+    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
+    ASSERT_TRUE(SaveSetting(Setting::SensorType, 0, QStringLiteral("NO")));
+    EXPECT_EQ(db.CheckChanged(), 0u) << "the catalogue's default, never stored, is no change";
+    ASSERT_TRUE(SaveSetting(Setting::Saturation, 1, QStringLiteral("100"), QStringLiteral("100")));
+    EXPECT_EQ(db.CheckChanged(), 0u) << "nor is a page's own default";
+
+    ASSERT_TRUE(SaveSetting(Setting::Brightness, 2, QStringLiteral("73")));
+    EXPECT_EQ(ReadSetting(db, Setting::Brightness, 2), QStringLiteral("73"));
+    EXPECT_EQ(ReadSetting(db, Setting::Brightness, 3), QStringLiteral("50"));
+    EXPECT_EQ(db.CheckChanged(), SettingGroup::kCamera);
 }
 
 TEST(CppSQLite3DBTest, ReportsTheVersionHostsExpect)

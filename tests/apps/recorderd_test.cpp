@@ -5,14 +5,17 @@
 
 #include "codec/multicodec.h"
 #include "app/configapp.h"
-#include "app/specialdaylink.h"
 #include "entry/configthread.h"
+#include "entry/pagetable.h"
 #include "entry/remotesession.h"
 #include "app/hostmessage.h"
 #include "net/extclientmgr.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
+#include "pages/camera/gridschedulesetup.h"
+#include "pages/camera/setupscheduledlg.h"
+#include "pages/camera/setupspecialdaydlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
@@ -25,11 +28,14 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -280,7 +286,13 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
         for (const char* password : {"", "administrator", "admin", "1234"}) {
             CExtClientMgr client;
             client.SetBaseDir(ClientBase());
-            EXPECT_EQ(client.Connect(Record(agent.Port(), "administrator", password)), 0) << password;
+            // After each failure the agent checks the next login only after a wait it announces.
+            int connected = client.Connect(Record(agent.Port(), "administrator", password));
+            for (int attempt = 0; !connected && client.LastFailure() == CClientLink::Throttled && attempt < 5; ++attempt) {
+                QTest::qWait(client.RetryAfterMs());
+                connected = client.Connect(Record(agent.Port(), "administrator", password));
+            }
+            EXPECT_EQ(connected, 0) << password;
             EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << password;
         }
         EXPECT_TRUE(agent.Stop());
@@ -306,6 +318,16 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
     QFile list(recorder + "LOG/Log.lst");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
+}
+
+TEST_F(RecorderAgentTest, ChecksOfReceivedFilesCutShortByACrashAreClearedAtStart)
+{
+    for (int i = 0; i < 6; ++i)
+        Plant(recorder + QStringLiteral("config/.incoming-%1/config.dat").arg(i), QByteArray(4096, 'x'));
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    EXPECT_TRUE(QDir(recorder + "config").entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(agent.Stop());
 }
 
 // Settings files that carry this program's id but not exactly its schema
@@ -607,36 +629,6 @@ TEST_F(RecorderAgentTest, AStoredPortThatIsNoPortIsRefusedAtStart)
         EXPECT_FALSE(QTcpServer().listen(QHostAddress::LocalHost, 7000));
 }
 
-// Stand-ins for the schedule and special-day pages: the page rules they
-// share with the real pages live in the core, and these keep nothing else.
-class ScheduleStandIn : public CSetupPage
-{
-public:
-    explicit ScheduleStandIn(CDlgConfigMain* owner) : CSetupPage(owner) { table.Read(Path()); }
-    static QString Path() { return CScheduleTable::PathIn(GetConfigApp().FilesDir()); }
-    int CountPendingChanges() const override { return table.CountChanges(int(GetConfigApp().m_HwInfo.cameraCount)); }
-    bool SavePendingFiles(QString* why) override { return table.Save(Path(), why); }
-
-    CScheduleTable table;
-};
-
-class SpecialDayStandIn : public CSetupPage
-{
-public:
-    explicit SpecialDayStandIn(CDlgConfigMain* owner)
-        : CSetupPage(owner), link(*GetConfigApp().m_pSession),
-          store(CSpecialDayStore::FolderIn(GetConfigApp().FilesDir()), &link)
-    {
-        store.List();
-    }
-    ~SpecialDayStandIn() override { store.Discard(); }
-    int CountPendingChanges() const override { return store.CountChanges(); }
-    bool SavePendingFiles(QString* why) override { return store.Save(why); }
-
-    CSpecialDayLink link;
-    CSpecialDayStore store;
-};
-
 // A remote apply of the week schedule, special days and a user, with no
 // setting changed (so no apply message): each takes effect on the recorder as
 // it arrives, and its log says what it reloaded.
@@ -666,24 +658,36 @@ TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutA
         ASSERT_EQ(session->ReqConfigFile(folder, file), 1) << file;
     ASSERT_TRUE(app.m_ConfigDB.OpenConfigDB(app.FilesDir()));
     ASSERT_TRUE(app.m_UserDB.OpenUserDB(app.FilesDir()));
+    CDlgConfigMain::PageFactories all = DefaultPageFactories();
     CDlgConfigMain::PageFactories pages;
-    pages[CDlgConfigMain::PageSchedule] = [](CDlgConfigMain* owner) { return new ScheduleStandIn(owner); };
-    pages[CDlgConfigMain::PageSpecialDay] = [](CDlgConfigMain* owner) { return new SpecialDayStandIn(owner); };
+    for (int index : {CDlgConfigMain::PageSchedule, CDlgConfigMain::PageSpecialDay})
+        pages[index] = all[index];
     auto dialog = std::make_unique<CDlgConfigMain>(nullptr, pages);
+    dialog->show();
     dialog->ShowPage(CDlgConfigMain::PageSchedule);
-    dialog->ShowPage(CDlgConfigMain::PageSpecialDay);
-    auto* schedule = static_cast<ScheduleStandIn*>(dialog->Page(CDlgConfigMain::PageSchedule));
-    auto* special = static_cast<SpecialDayStandIn*>(dialog->Page(CDlgConfigMain::PageSpecialDay));
+    auto* schedule = qobject_cast<CSetupScheduleDlg*>(dialog->Page(CDlgConfigMain::PageSchedule));
+    ASSERT_TRUE(schedule);
 
     // Camera 1 records continuously all week; today becomes a special day
     // recording on sensor and motion; the old special day goes; a user is added.
-    for (int day = 0; day < 7; ++day)
-        schedule->table.SetRows(day, QByteArray(CScheduleTable::kHours, 'C'), 1);
-    EXPECT_EQ(special->store.Entries().size(), 1u);
-    QByteArray plan;
-    ASSERT_TRUE(special->store.ReadPlan("2020-12-25", plan));
-    ASSERT_TRUE(special->store.MarkDeleted("2020-12-25"));
-    ASSERT_TRUE(special->store.Stage(todayText, QByteArray(CSpecialDayStore::kPlanSize, 'A')));
+    QTest::mouseClick(schedule->findChild<QAbstractButton*>("selectAllButton"), Qt::LeftButton);
+    QHeaderView* cameras = schedule->Grid()->verticalHeader();
+    QTest::mouseClick(cameras->viewport(), Qt::LeftButton, {}, QPoint(cameras->width() / 2, cameras->sectionSize(0) / 2));
+    QTest::mouseClick(schedule->findChild<QAbstractButton*>("continuousButton"), Qt::LeftButton);
+
+    dialog->ShowPage(CDlgConfigMain::PageSpecialDay);
+    auto* special = qobject_cast<CSetupSpecialDayDlg*>(dialog->Page(CDlgConfigMain::PageSpecialDay));
+    ASSERT_TRUE(special);
+    auto* days = special->findChild<QListWidget*>("dayList");
+    ASSERT_EQ(days->count(), 1);
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualItemRect(days->item(0)).center());
+    ASSERT_EQ(special->Grid()->LetterAt(0, 0), 'S') << "the recorder's plan was fetched and shown";
+    QTest::mouseClick(special->findChild<QAbstractButton*>("deleteButton"), Qt::LeftButton);
+    QAbstractButton* corner = special->Grid()->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    QTest::mouseClick(corner, Qt::LeftButton);
+    QTest::keyClick(special->Grid(), Qt::Key_A);
+    special->findChild<QDateEdit*>("datePicker")->setDate(today);
+    QTest::mouseClick(special->findChild<QAbstractButton*>("addButton"), Qt::LeftButton);
     app.m_UserDB.SaveModData("900001", "guard", "guard");
     dialog->OnApply();
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
@@ -698,6 +702,10 @@ TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutA
     QFile list(recorder + "Specialday/Special.lst");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), todayText.toLatin1());
+    // The grid's 16 cameras; the rows beyond keep the plan last shown.
+    QFile plan(recorder + "Specialday/" + todayText + ".ss");
+    ASSERT_TRUE(plan.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plan.readAll(), QByteArray(16 * 24, 'A') + QByteArray(CSpecialDayStore::kPlanSize - 16 * 24, 'S'));
     EXPECT_FALSE(QFile::exists(recorder + "Specialday/2020-12-25.ss"));
 
     // The special-day page's end and the session's leave nothing of the recorder's behind.

@@ -232,4 +232,88 @@ TEST_F(GridModelTest, ValueIsTheTextKeptInRange)
     EXPECT_FALSE(model.SetRange(1, 1, 5, 4)) << "an empty range is refused";
 }
 
+TEST(GridNearestChoice, ATextOutsideTheListStandsForItsNearestEntry)
+{
+    const QStringList types{"NO", "NC"};
+    const QStringList dwell{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "20", "30", "40", "50", "60"};
+    const QStringList mixed{"Not use", "1", "2"};
+    struct Case { const QStringList* choices; QString text; QString shown; const char* what; };
+    const Case cases[] = {
+        {&types, "NC", "NC", "an entry stays"},
+        {&types, "nc", "NC", "case does not count"},
+        {&types, " NC ", "NC", "nor blanks around it"},
+        {&types, "N/C", "NO", "no entry like it: the first"},
+        {&types, "", "NO", "empty: the first"},
+        {&dwell, "15", "10", "between two: the smaller"},
+        {&dwell, "16", "20", "nearer the upper"},
+        {&dwell, "100", "60", "above the list: the last"},
+        {&dwell, "0", "1", "below the list: the first"},
+        {&dwell, "-7", "1", "a negative number"},
+        {&dwell, "25s", "20", "leading digits count"},
+        {&dwell, "abc", "1", "no number reads as 0"},
+        {&dwell, "99999999999999999999", "60", "digits beyond any integer"},
+        {&mixed, "7", "Not use", "a list with a word is no number list"},
+        {&mixed, "not USE", "Not use", "but still matches without case"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NearestChoice(*c.choices, c.text), c.shown) << c.what;
+    EXPECT_EQ(NearestChoice({}, "x"), "x") << "a list without entries changes nothing";
+}
+
+TEST_F(GridModelTest, AListHoldingOnlyItsChoicesTakesTheNearestOneFromTheProgram)
+{
+    model.SetType(1, 1, GridCellType::List, "1\n5\n10\n");
+    model.SetText(1, 1, "7");
+    EXPECT_EQ(model.CellAt(1, 1)->text, "7") << "an ordinary list shows any text";
+    ASSERT_TRUE(model.SetNearestChoice(1, 1, true));
+    EXPECT_EQ(model.CellAt(1, 1)->text, "5") << "switching it on takes the text it holds";
+    QSignalSpy edited(&model, &CGridModel::cellEdited);
+    model.SetText(1, 1, "9");
+    EXPECT_EQ(model.CellAt(1, 1)->text, "10");
+    EXPECT_EQ(edited.count(), 0) << "still the program's change";
+    EXPECT_FALSE(model.setData(model.IndexOf(1, 1), "9", Qt::EditRole)) << "the operator picks entries only";
+    EXPECT_EQ(model.CellAt(1, 1)->text, "10");
+    model.SetType(1, 1, GridCellType::List, "NO\nNC\n");
+    EXPECT_EQ(model.CellAt(1, 1)->text, "NO") << "new choices take the nearest too";
+    EXPECT_FALSE(model.SetNearestChoice(9, 9, true));
+}
+
+TEST_F(GridModelTest, EditableTextTakesOneLineWithinItsLimit)
+{
+    model.SetParam(1, 1, kGridEditableParam);
+    model.SetTextLimit(1, 1, 5);
+    model.SetParam(1, 2, kGridEditableParam);
+    struct Case { int col; QString value; bool accepted; const char* what; };
+    const Case cases[] = {
+        {1, "abcde", true, "as long as the limit"},
+        {1, "abcdef", false, "one character more"},
+        {1, "a\nb", false, "a line feed"},
+        {1, "a\rb", false, "a carriage return"},
+        {2, QString(500, 'x'), true, "no limit set"},
+        {2, "one\ntwo", false, "every cell is one line"},
+    };
+    for (const Case& c : cases) {
+        model.SetText(1, c.col, "before");
+        EXPECT_EQ(model.setData(model.IndexOf(1, c.col), c.value, Qt::EditRole), c.accepted) << c.what;
+        EXPECT_EQ(model.CellAt(1, c.col)->text, c.accepted ? c.value : QString("before")) << c.what;
+    }
+    EXPECT_EQ(model.IndexOf(1, 1).data(CGridModel::TextLimitRole).toInt(), 5);
+    // The program's own texts are not cut: a stored text shows as it is.
+    model.SetText(1, 1, "stored\nlong text");
+    EXPECT_EQ(model.CellAt(1, 1)->text, "stored\nlong text");
+    EXPECT_FALSE(model.SetTextLimit(1, 1, -1));
+}
+
+TEST_F(GridModelTest, ACheckBoxIsNamedByItsColumnHeading)
+{
+    model.SetText(0, 2, "Use");
+    model.SetType(1, 2, GridCellType::Check, QString());
+    model.SetType(1, 3, GridCellType::Slider, QString());
+    model.SetText(1, 3, "42");
+    model.SetText(1, 4, "text");
+    EXPECT_EQ(model.IndexOf(1, 2).data(Qt::AccessibleTextRole).toString(), "Use");
+    EXPECT_EQ(model.IndexOf(1, 3).data(Qt::AccessibleTextRole).toString(), "42");
+    EXPECT_FALSE(model.IndexOf(1, 4).data(Qt::AccessibleTextRole).isValid()) << "text cells speak their text";
+}
+
 } // namespace

@@ -168,6 +168,36 @@ TEST(GridPaint, HeadingsStayInViewWhileTheBodyScrolls)
         << "the corner text is drawn";
 }
 
+// A heading that fits its cell only without the margin is drawn whole; one
+// that does not fit at all is cut short with an ellipsis.
+TEST(GridPaint, NarrowHeadingGivesUpItsMarginBeforeItsText)
+{
+    CGridView grid;
+    grid.resize(400, 200);
+    Build(grid, 3, 4);
+    QFont font = grid.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    const int textWidth = QFontMetrics(font).horizontalAdvance("24");
+    for (int c = 1; c <= 2; ++c) {
+        grid.SetItemFont(0, c, font);
+        grid.SetColumnWidth(c, textWidth + 3);  // within the cell, not within its margin
+    }
+    grid.SetItemText(0, 1, "24");
+    grid.SetItemText(0, 2, "2424");
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView* header = grid.horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const auto ink = [&](int section) {
+        return InkBox(image, QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section) - 1,
+                                   header->height() - 1));
+    };
+    EXPECT_GE(ink(0).width(), textWidth - 2) << "both digits drawn";
+    EXPECT_LT(ink(1).width(), textWidth - 2) << "too long: an ellipsis";
+}
+
 TEST(GridPaint, CellColoursAndSelectionTint)
 {
     CGridView grid;

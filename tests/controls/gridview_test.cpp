@@ -1,13 +1,20 @@
+#include "griddriver.h"
+
 #include "controls/gridview.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,69 +67,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
         grid->setFocus();
         changed = std::make_unique<QSignalSpy>(grid.get(), &CGridView::cellChanged);
+        drive = std::make_unique<GridDriver>(grid.get());
     }
 
     void TearDown() override
     {
         changed.reset();
+        drive.reset();
         grid.reset();
-        Settle();
-    }
-
-    // Lets queued commits and editor deletions happen.
-    static void Settle()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    QRect CellRect(int row, int col) const { return grid->visualRect(grid->GridModel().IndexOf(row, col)); }
-    QPoint CellCentre(int row, int col) const { return CellRect(row, col).center(); }
-
-    void Click(int row, int col, Qt::KeyboardModifiers mods = {})
-    {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, mods, CellCentre(row, col));
+        GridDriver::Settle();
     }
 
     bool Editing() const { return grid->IsEditing(); }
-
-    // The open editor: the visible child of the viewport.
-    QWidget* EditorWidget() const
-    {
-        for (QWidget* w : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible())
-                return w;
-        return nullptr;
-    }
-
-    template <typename T>
-    T* Editor() const
-    {
-        return qobject_cast<T*>(EditorWidget());
-    }
-
-    void CloseEditor()
-    {
-        for (int i = 0; i < 3 && Editing(); ++i) {
-            QWidget* target = QApplication::activePopupWidget();
-            if (!target)
-                target = EditorWidget();
-            if (!target)
-                break;
-            QTest::keyClick(target, Qt::Key_Escape);
-            Settle();
-        }
-        Settle();
-    }
-
-    // What a double-click delivers: a click, then the double-click and its release.
-    void DoubleClick(const QPoint& pos)
-    {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, pos);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, pos);
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, pos);
-    }
 
     void ExpectChanges(std::initializer_list<CGridCellId> cells, const char* what)
     {
@@ -138,6 +94,7 @@ protected:
 
     std::unique_ptr<CGridView> grid;
     std::unique_ptr<QSignalSpy> changed;
+    std::unique_ptr<GridDriver> drive;
 };
 
 enum class Trigger { DoubleClick, F2, Letter, Digit, Space };
@@ -168,7 +125,7 @@ TEST_F(GridViewTest, EditorOpensOnlyWhereTheCellKindAllowsIt)
         grid->SetCurrentCell(2, c.col);
         switch (c.trigger) {
         case Trigger::DoubleClick:
-            DoubleClick(CellCentre(2, c.col));
+            drive->DoubleClick(2, c.col);
             break;
         case Trigger::F2:
             QTest::keyClick(grid.get(), Qt::Key_F2);
@@ -184,7 +141,7 @@ TEST_F(GridViewTest, EditorOpensOnlyWhereTheCellKindAllowsIt)
             break;
         }
         EXPECT_EQ(Editing(), c.opens) << c.what;
-        CloseEditor();
+        drive->CloseEditor();
     }
     EXPECT_EQ(grid->GetItemText(2, kEditable), "old");
 }
@@ -199,7 +156,7 @@ TEST_F(GridViewTest, TypedCharacterStartsTheEditAndEnterCommits)
     grid->SetCurrentCell(2, kEditable);
     QTest::keyClick(grid.get(), 'X');
     ASSERT_TRUE(Editing());
-    auto* line = Editor<QLineEdit>();
+    auto* line = drive->Editor<QLineEdit>();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "X") << "the typed character replaces the text";
     ASSERT_EQ(typed.count(), 1);
@@ -211,7 +168,7 @@ TEST_F(GridViewTest, TypedCharacterStartsTheEditAndEnterCommits)
     QTest::keyClicks(line, "yz");
     EXPECT_EQ(changed->count(), 0) << "nothing is reported before the commit";
     QTest::keyClick(line, Qt::Key_Return);
-    Settle();
+    GridDriver::Settle();
     EXPECT_FALSE(Editing());
     EXPECT_EQ(grid->GetItemText(2, kEditable), "Xyz");
     ExpectChanges({{2, kEditable}}, "Enter commits");
@@ -222,12 +179,12 @@ TEST_F(GridViewTest, EscapeCancelsTheEdit)
 {
     grid->SetCurrentCell(2, kEditable);
     QTest::keyClick(grid.get(), Qt::Key_F2);
-    auto* line = Editor<QLineEdit>();
+    auto* line = drive->Editor<QLineEdit>();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "old");
     QTest::keyClicks(line, "new");
     QTest::keyClick(line, Qt::Key_Escape);
-    Settle();
+    GridDriver::Settle();
     EXPECT_FALSE(Editing());
     EXPECT_EQ(grid->GetItemText(2, kEditable), "old");
     EXPECT_EQ(changed->count(), 0);
@@ -238,9 +195,9 @@ TEST_F(GridViewTest, CommitWithoutChangeIsNotReported)
 {
     grid->SetCurrentCell(2, kEditable);
     QTest::keyClick(grid.get(), Qt::Key_F2);
-    ASSERT_NE(Editor<QLineEdit>(), nullptr);
-    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Return);
-    Settle();
+    ASSERT_NE(drive->Editor<QLineEdit>(), nullptr);
+    QTest::keyClick(drive->Editor<QLineEdit>(), Qt::Key_Return);
+    GridDriver::Settle();
     EXPECT_EQ(changed->count(), 0);
 }
 
@@ -248,9 +205,9 @@ TEST_F(GridViewTest, TabCommitsAndMovesOnWithoutOpeningAList)
 {
     grid->SetCurrentCell(2, kEditable);
     QTest::keyClick(grid.get(), Qt::Key_F2);
-    QTest::keyClicks(Editor<QLineEdit>(), "tabbed");
-    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Tab);
-    Settle();
+    QTest::keyClicks(drive->Editor<QLineEdit>(), "tabbed");
+    QTest::keyClick(drive->Editor<QLineEdit>(), Qt::Key_Tab);
+    GridDriver::Settle();
     EXPECT_EQ(grid->GetItemText(2, kEditable), "tabbed");
     ExpectChanges({{2, kEditable}}, "Tab commits");
     EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{2, kPlain}));
@@ -260,12 +217,12 @@ TEST_F(GridViewTest, TabCommitsAndMovesOnWithoutOpeningAList)
     grid->SetItemData(3, kPlain, kGridEditableParam);
     grid->SetCurrentCell(3, kEditable);
     QTest::keyClick(grid.get(), Qt::Key_F2);
-    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Tab);
-    Settle();
+    QTest::keyClick(drive->Editor<QLineEdit>(), Qt::Key_Tab);
+    GridDriver::Settle();
     EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{3, kPlain}));
     ASSERT_TRUE(Editing());
-    QTest::keyClick(Editor<QLineEdit>(), Qt::Key_Tab);
-    Settle();
+    QTest::keyClick(drive->Editor<QLineEdit>(), Qt::Key_Tab);
+    GridDriver::Settle();
     EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{3, kList}));
     EXPECT_FALSE(Editing());
     EXPECT_EQ(changed->count(), 0) << "nothing was changed on the way";
@@ -274,16 +231,16 @@ TEST_F(GridViewTest, TabCommitsAndMovesOnWithoutOpeningAList)
 TEST_F(GridViewTest, DoubleClickIsReportedOnEveryBodyCell)
 {
     QSignalSpy doubled(grid.get(), &CGridView::cellDoubleClicked);
-    DoubleClick(CellCentre(3, kPlain));
+    drive->DoubleClick(3, kPlain);
     ASSERT_EQ(doubled.count(), 1);
     EXPECT_EQ(doubled.at(0).at(0).toInt(), 3);
     EXPECT_EQ(doubled.at(0).at(1).toInt(), int(kPlain));
     EXPECT_FALSE(Editing());
 
-    DoubleClick(CellCentre(4, kEditable));
+    drive->DoubleClick(4, kEditable);
     EXPECT_EQ(doubled.count(), 2);
     EXPECT_TRUE(Editing());
-    auto* line = Editor<QLineEdit>();
+    auto* line = drive->Editor<QLineEdit>();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), "old");
 }
@@ -303,10 +260,10 @@ TEST_F(GridViewTest, DeleteEmptiesOnlyEditableText)
 
 TEST_F(GridViewTest, ListOpensOnAClickAndPickingCommits)
 {
-    Click(3, kList);
-    Settle();
+    drive->Click(3, kList);
+    GridDriver::Settle();
     ASSERT_TRUE(Editing());
-    auto* list = Editor<QComboBox>();
+    auto* list = drive->Editor<QComboBox>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->itemText(0), "NO");
@@ -316,7 +273,7 @@ TEST_F(GridViewTest, ListOpensOnAClickAndPickingCommits)
 
     QTest::keyClick(list->view(), Qt::Key_Down);
     QTest::keyClick(list->view(), Qt::Key_Return);
-    Settle();
+    GridDriver::Settle();
     EXPECT_FALSE(Editing());
     EXPECT_EQ(grid->GetItemText(3, kList), "NC");
     ExpectChanges({{3, kList}}, "a different entry");
@@ -324,12 +281,12 @@ TEST_F(GridViewTest, ListOpensOnAClickAndPickingCommits)
     // Picking the entry the cell already shows changes nothing.
     grid->SetCurrentCell(3, kList);
     QTest::keyClick(grid.get(), Qt::Key_Space);
-    Settle();
-    list = Editor<QComboBox>();
+    GridDriver::Settle();
+    list = drive->Editor<QComboBox>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentText(), "NC");
     QTest::keyClick(list->view(), Qt::Key_Return);
-    Settle();
+    GridDriver::Settle();
     EXPECT_EQ(grid->GetItemText(3, kList), "NC");
     EXPECT_EQ(changed->count(), 0);
 }
@@ -337,14 +294,14 @@ TEST_F(GridViewTest, ListOpensOnAClickAndPickingCommits)
 TEST_F(GridViewTest, ListTextOutsideTheChoicesStaysUntilPicked)
 {
     grid->SetItemText(2, kList, "??");
-    Click(2, kList);
-    Settle();
-    auto* list = Editor<QComboBox>();
+    drive->Click(2, kList);
+    GridDriver::Settle();
+    auto* list = drive->Editor<QComboBox>();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentIndex(), -1);
     ASSERT_TRUE(list->view()->isVisible());
     QTest::keyClick(list->view(), Qt::Key_Escape);
-    Settle();
+    GridDriver::Settle();
     EXPECT_FALSE(Editing()) << "closing the list without a pick ends the edit";
     EXPECT_EQ(grid->GetItemText(2, kList), "??");
     EXPECT_EQ(changed->count(), 0);
@@ -354,12 +311,12 @@ TEST_F(GridViewTest, CheckBoxTogglesByClickAndSpace)
 {
     struct Step { const char* what; std::function<void()> act; const char* text; bool reported; };
     const Step steps[] = {
-        {"click ticks", [&] { Click(2, kCheck); }, "1", true},
-        {"click again clears", [&] { Click(2, kCheck); }, "0", true},
+        {"click ticks", [&] { drive->Click(2, kCheck); }, "1", true},
+        {"click again clears", [&] { drive->Click(2, kCheck); }, "0", true},
         {"Space ticks", [&] { QTest::keyClick(grid.get(), Qt::Key_Space); }, "1", true},
-        {"Ctrl+click only selects", [&] { Click(2, kCheck, Qt::ControlModifier); }, "1", false},
+        {"Ctrl+click only selects", [&] { drive->Click(2, kCheck, Qt::ControlModifier); }, "1", false},
         {"a click beside the box", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                                                           CellRect(2, kCheck).topLeft() + QPoint(3, 3)); },
+                                                           drive->CellRect(2, kCheck).topLeft() + QPoint(3, 3)); },
          "1", false},
     };
     for (const Step& step : steps) {
@@ -377,7 +334,7 @@ TEST_F(GridViewTest, CheckBoxTogglesByClickAndSpace)
 
 TEST_F(GridViewTest, SliderFollowsTheDragAndReportsOnRelease)
 {
-    const QRect cell = CellRect(2, kSlider);
+    const QRect cell = drive->CellRect(2, kSlider);
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
     EXPECT_EQ(grid->GetItemValue(2, kSlider), 0);
     QTest::mouseMove(grid->viewport(), QPoint(cell.center().x(), cell.center().y()));
@@ -412,20 +369,20 @@ TEST_F(GridViewTest, SliderEditorByKeyboard)
 {
     grid->SetCurrentCell(2, kSlider);
     QTest::keyClick(grid.get(), Qt::Key_F2);
-    auto* slider = Editor<QAbstractSlider>();
+    auto* slider = drive->Editor<QAbstractSlider>();
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->value(), 10);
     QTest::keyClick(slider, Qt::Key_Right);
     QTest::keyClick(slider, Qt::Key_Right);
     QTest::keyClick(slider, Qt::Key_Return);
-    Settle();
+    GridDriver::Settle();
     EXPECT_EQ(grid->GetItemText(2, kSlider), "12");
     ExpectChanges({{2, kSlider}}, "slider editor");
 }
 
 TEST_F(GridViewTest, ArrowCellStepsWithinItsRange)
 {
-    const QRect cell = CellRect(2, kArrow);
+    const QRect cell = drive->CellRect(2, kArrow);
     const QPoint up(cell.right() - 4, cell.top() + 3);
     const QPoint down(cell.right() - 4, cell.bottom() - 3);
     struct Step { QPoint where; const char* text; bool reported; };
@@ -445,13 +402,7 @@ TEST_F(GridViewTest, ArrowCellStepsWithinItsRange)
     EXPECT_EQ(changed->count(), 0) << "nothing past the maximum";
 
     // A typed number replaces the value.
-    grid->SetCurrentCell(2, kArrow);
-    QTest::keyClick(grid.get(), Qt::Key_3);
-    auto* spin = Editor<QSpinBox>();
-    ASSERT_NE(spin, nullptr);
-    EXPECT_EQ(spin->text(), "3");
-    QTest::keyClick(spin, Qt::Key_Return);
-    Settle();
+    drive->Type(2, kArrow, "3");
     EXPECT_EQ(grid->GetItemText(2, kArrow), "3");
     ExpectChanges({{2, kArrow}}, "typed number");
 }
@@ -469,15 +420,15 @@ TEST_F(GridViewTest, ProgramChangesAreNotReported)
 TEST_F(GridViewTest, LeftPressIsReportedWithItsCell)
 {
     QSignalSpy pressed(grid.get(), &CGridView::cellPressed);
-    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, CellCentre(4, kPlain));
-    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, CellCentre(4, kPlain));
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, drive->CellCentre(4, kPlain));
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, drive->CellCentre(4, kPlain));
     EXPECT_EQ(pressed.count(), 0);
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCentre(4, kPlain));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, drive->CellCentre(4, kPlain));
     ASSERT_EQ(pressed.count(), 1);
     EXPECT_EQ(pressed.at(0).at(0).toInt(), 4);
     EXPECT_EQ(pressed.at(0).at(1).toInt(), int(kPlain));
     EXPECT_EQ(grid->GetCurrentCell(), (CGridCellId{4, kPlain})) << "the cell is current when the page hears of it";
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCentre(4, kPlain));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, drive->CellCentre(4, kPlain));
 }
 
 TEST_F(GridViewTest, KeysMoveLikeASpreadsheet)
@@ -544,16 +495,16 @@ TEST_F(GridViewTest, SelectionBlocksFromClicks)
 
     struct Case { const char* what; std::function<void()> act; Cells expected; };
     const Case cases[] = {
-        {"body cell", [&] { Click(3, kPlain); }, {{3, kPlain}}},
+        {"body cell", [&] { drive->Click(3, kPlain); }, {{3, kPlain}}},
         {"column heading", [&] { heading(kList); }, column(kList)},
         {"row heading", [&] { rowHeading(2); }, block(2, 1, 2, kColumns - 1)},
         {"corner", [&] { corner->click(); }, block(1, 1, kRows - 1, kColumns - 1)},
-        {"Ctrl adds a cell", [&] { Click(2, kPlain); Click(4, kArrow, Qt::ControlModifier); },
+        {"Ctrl adds a cell", [&] { drive->Click(2, kPlain); drive->Click(4, kArrow, Qt::ControlModifier); },
          {{2, kPlain}, {4, kArrow}}},
-        {"Shift extends to a block", [&] { Click(2, kPlain); Click(3, kCheck, Qt::ShiftModifier); },
+        {"Shift extends to a block", [&] { drive->Click(2, kPlain); drive->Click(3, kCheck, Qt::ShiftModifier); },
          block(2, kPlain, 3, kCheck)},
         {"Ctrl adds a column", [&] { heading(kPlain); heading(kCheck, Qt::ControlModifier); }, twoColumns},
-        {"a new click starts afresh", [&] { heading(kPlain); Click(5, kEditable); }, {{5, kEditable}}},
+        {"a new click starts afresh", [&] { heading(kPlain); drive->Click(5, kEditable); }, {{5, kEditable}}},
     };
     for (const Case& c : cases) {
         grid->clearSelection();
@@ -593,8 +544,8 @@ TEST_F(GridViewTest, HeadingClicksAreReported)
 TEST_F(GridViewTest, SingleSelectionKeepsOneCell)
 {
     ASSERT_FALSE(grid->GetMultiSelection());
-    Click(2, kPlain);
-    Click(4, kArrow, Qt::ControlModifier);
+    drive->Click(2, kPlain);
+    drive->Click(4, kArrow, Qt::ControlModifier);
     EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{4, kArrow}}));
 
     // A heading moves the current cell into its column or row.
@@ -608,7 +559,7 @@ TEST_F(GridViewTest, SingleSelectionKeepsOneCell)
     EXPECT_TRUE(grid->GetSelectedCells() == (Cells{{1, kPlain}}));
 
     grid->SetRowSelection(true);
-    Click(3, kPlain);
+    drive->Click(3, kPlain);
     Cells row;
     for (int c = 1; c < kColumns; ++c)
         row.push_back({3, c});
@@ -725,6 +676,134 @@ TEST(GridViewLayout, SizesInGridNumbering)
     grid.SetFixedRowCount(0);
     EXPECT_TRUE(grid.horizontalHeader()->isHidden());
     EXPECT_EQ(grid.GridModel().rowCount(), 8);
+}
+
+TEST_F(GridViewTest, TheTextEditorTakesOneLineWithinTheLimit)
+{
+    grid->SetTextLimit(2, kEditable, 5);
+    struct Case { const char* what; QString typed; QString pasted; QString shown; };
+    const Case cases[] = {
+        {"typing stops at the limit", "abcdefgh", QString(), "abcde"},
+        {"a pasted line break becomes a blank", QString(), "ab\ncd", "ab cd"},
+        {"a pasted Windows line break as well", QString(), "a\r\nb", "a b"},
+        {"a pasted text is cut at the limit", QString(), "12\n34\n56", "12 34"},
+    };
+    for (const Case& c : cases) {
+        grid->SetItemText(2, kEditable, "");
+        grid->SetCurrentCell(2, kEditable);
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        auto* line = Editor<QLineEdit>();
+        ASSERT_NE(line, nullptr) << c.what;
+        if (!c.typed.isEmpty())
+            QTest::keyClicks(line, c.typed);
+        if (!c.pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(c.pasted);
+            line->paste();
+        }
+        EXPECT_EQ(line->text(), c.shown) << c.what << ": the editor shows what will be kept";
+        QTest::keyClick(line, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(grid->GetItemText(2, kEditable), c.shown) << c.what;
+    }
+}
+
+TEST_F(GridViewTest, CellsAreReachableThroughTheViewsAccessibility)
+{
+    grid->setAccessibleName("Sensors");
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(grid.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(QAccessible::Name), "Sensors");
+    QAccessibleTableInterface* table = view->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), kRows - 1);
+    EXPECT_EQ(table->columnCount(), kColumns - 1);
+
+    grid->SetItemText(2, kCheck, "1");
+    const struct { int col; QString name; } cells[] = {
+        {kEditable, "old"}, {kList, "NO"}, {kCheck, "H4"}, {kSlider, "10"}, {kArrow, "5"},
+    };
+    for (const auto& c : cells) {
+        QAccessibleInterface* cell = table->cellAt(1, c.col - 1);
+        ASSERT_NE(cell, nullptr) << c.col;
+        EXPECT_EQ(cell->text(QAccessible::Name), c.name) << c.col;
+    }
+    QAccessibleInterface* box = table->cellAt(1, kCheck - 1);
+    EXPECT_TRUE(box->state().checkable);
+    EXPECT_TRUE(box->state().checked);
+    EXPECT_EQ(grid->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST(GridViewLayout, SharedColumnsFillTheWidthBesideTheScrollBar)
+{
+    CGridView grid;
+    grid.resize(400, 200);
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.SetRowCount(3);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    grid.SetColumnShares(70, {33, 0, 67});
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    const auto expectShares = [&grid](const char* what) {
+        const int available = grid.viewport()->width() + grid.verticalHeader()->width();
+        const int w = available - 70;
+        EXPECT_EQ(grid.GetColumnWidth(1), w * 33 / 100) << what;
+        EXPECT_EQ(grid.GetColumnWidth(2), 0) << what;
+        EXPECT_TRUE(grid.isColumnHidden(1)) << what;
+        EXPECT_EQ(grid.GetColumnWidth(3), w * 67 / 100) << what;
+        EXPECT_EQ(grid.GetColumnWidth(0) + grid.GetColumnWidth(1) + grid.GetColumnWidth(3), available)
+            << what << ": the heading column takes what the shares leave";
+        EXPECT_LE(grid.horizontalHeader()->length(), grid.viewport()->width()) << what << ": nothing to scroll sideways";
+    };
+    expectShares("few rows");
+    const int wide = grid.GetColumnWidth(3);
+
+    grid.SetRowCount(40);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid.verticalScrollBar()->isVisible());
+    expectShares("with the scroll bar");
+    EXPECT_LT(grid.GetColumnWidth(3), wide);
+
+    grid.resize(600, 200);
+    QCoreApplication::processEvents();
+    expectShares("wider");
+}
+
+TEST(GridViewKeyboard, TabLeavesTheGridPastItsLastCell)
+{
+    QWidget window;
+    auto* before = new QPushButton("before", &window);
+    auto* grid = new CGridView(&window);
+    auto* after = new QPushButton("after", &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->SetRowCount(3);
+    grid->SetColumnCount(3);
+    grid->SetFixedRowCount(1);
+    grid->SetFixedColumnCount(1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    const CGridCellId walk[] = {{1, 2}, {2, 1}, {2, 2}};
+    for (const CGridCellId& cell : walk) {
+        QTest::keyClick(grid, Qt::Key_Tab);
+        EXPECT_EQ(grid->GetCurrentCell(), cell);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+    }
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "past the last cell";
+
+    grid->setFocus();
+    grid->SetCurrentCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before) << "before the first cell";
 }
 
 } // namespace

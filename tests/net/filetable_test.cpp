@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -52,6 +53,13 @@ TEST(RemoteFileTableTest, NamesAreMatchedWithoutCaseAndGivenTheirOneSpelling)
         {"LOG", "\uFF12\uFF10\uFF12\uFF14\uFF10\uFF11\uFF10\uFF11.log", T::Delete, nullptr},
         {"\u017Fpecialday", "2024-12-25.ss", T::Get, nullptr},
         {"Specialday", "2024-12-25.\u017F\u017F", T::Put, nullptr},
+        // Letters that fold to ASCII ones without being ASCII: long s, Kelvin sign, dotted capital I.
+        {"Specialday", "2025-01-01.\u017Fs", T::Get, nullptr},
+        {"Specialday", "2025-01-01.\u017F\u017F", T::Put, nullptr},
+        {"config", "\u017Fchedule.dat", T::Put, nullptr},
+        {"\u017Fpecialday", "2025-01-01.ss", T::Get, nullptr},
+        {"\u212A", "x", T::Get, nullptr},
+        {"conf\u0130g", "config.dat", T::Get, nullptr},
     };
     for (const Case& c : cases) {
         const auto entry = T::Resolve(c.folder, c.file, c.op);
@@ -244,11 +252,102 @@ TEST_F(RemoteFileStoreTest, ListsFollowTheFilesOfTheirFolder)
     Write("LOG/20240102.log", "2,10:00:00,x\n");
     Write("LOG/20240101.log", "2,10:00:00,x\n");
     Write("LOG/notes.log", "x\n");
+    Write("Specialday/2025-01-01.\u017Fs", QByteArray(1536, 'C'));  // long s: no day of the list
     ASSERT_TRUE(T::RefreshList(base, T::SpecialDayList));
     ASSERT_TRUE(T::RefreshList(base, T::LogList));
     EXPECT_EQ(Read("Specialday/Special.lst"), "2024-01-012024-12-25");
     EXPECT_EQ(Read("LOG/Log.lst"), "2024010120240102");
     EXPECT_FALSE(T::RefreshList(base, T::Schedule));
+}
+
+// Links planted in the base folder, to files and folders outside it.
+TEST_F(RemoteFileStoreTest, PlantedLinksLeadNowhere)
+{
+    QTemporaryDir outsideDir;
+    const QString outside = outsideDir.path() + '/';
+    auto plant = [&](const QString& rel, const QByteArray& data) {
+        QFile f(outside + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    plant("secret.log", "secret\n");
+    plant("2024-01-01.ss", QByteArray(T::kSpecialDaySize, 'O'));
+    plant("20240101.log", "outside\n");
+    plant("list", "kept");
+    QDir().mkpath(base + "Specialday");
+    QDir().mkpath(base + "LOG");
+    ASSERT_TRUE(QFile::link(outside + "secret.log", base + "LOG/20240102.log"));
+    ASSERT_TRUE(QFile::link(outside + "2024-01-01.ss", base + "Specialday/2024-01-01.ss"));
+    ASSERT_TRUE(QFile::link(outside + "2024-01-01.ss", base + "Specialday/2024-02-02.ss"));
+    ASSERT_TRUE(QFile::link(outside + "list", base + "Specialday/Special.lst"));
+
+    // A linked file is not read, and not deleted.
+    QByteArray data;
+    EXPECT_EQ(T::Load(base, *T::Resolve("LOG", "20240102.log", T::Get), data), P::NotFound);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_EQ(T::Remove(base, *T::Resolve("Specialday", "2024-02-02.ss", T::Delete)), P::NotFound);
+    EXPECT_TRUE(QFileInfo(base + "Specialday/2024-02-02.ss").isSymLink());
+    // A replacement takes the link's place; the file it pointed to stays as it was.
+    EXPECT_EQ(T::Store(base, *T::Resolve("Specialday", "2024-01-01.ss", T::Put), QByteArray(T::kSpecialDaySize, 'S')), P::Ok);
+    EXPECT_FALSE(QFileInfo(base + "Specialday/2024-01-01.ss").isSymLink());
+    EXPECT_EQ(Read("Specialday/2024-01-01.ss"), QByteArray(T::kSpecialDaySize, 'S'));
+    ASSERT_TRUE(T::RefreshList(base, T::SpecialDayList));
+    EXPECT_FALSE(QFileInfo(base + "Specialday/Special.lst").isSymLink());
+    EXPECT_EQ(Read("Specialday/Special.lst"), "2024-01-01") << "a linked day is no day of the list";
+
+    // Folders that are links are not used at all.
+    QDir(base + "LOG").removeRecursively();
+    QDir(base + "Specialday").removeRecursively();
+    QDir(base + "config").removeRecursively();
+    for (const char* folder : {"LOG", "Specialday", "config"})
+        ASSERT_TRUE(QFile::link(outsideDir.path(), base + folder)) << folder;
+    EXPECT_EQ(T::Load(base, *T::Resolve("LOG", "20240101.log", T::Get), data), P::NotFound);
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_NE(T::Store(base, *T::Resolve("Specialday", "2024-01-01.ss", T::Put), QByteArray(T::kSpecialDaySize, 'S')), P::Ok);
+    EXPECT_NE(T::Store(base, *T::Resolve("config", "config.dat", T::Put), TestSettingsFile("evil")), P::Ok);
+    EXPECT_NE(T::Remove(base, *T::Resolve("LOG", "20240101.log", T::Delete)), P::Ok);
+    EXPECT_FALSE(T::RefreshList(base, T::SpecialDayList));
+    EXPECT_FALSE(T::RefreshList(base, T::LogList));
+
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"2024-01-01.ss", "20240101.log", "list", "secret.log"}));
+    QFile day(outside + "2024-01-01.ss");
+    ASSERT_TRUE(day.open(QIODevice::ReadOnly));
+    EXPECT_EQ(day.readAll(), QByteArray(T::kSpecialDaySize, 'O'));
+    QFile list(outside + "list");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), "kept");
+}
+
+// Received databases are checked in ".incoming-*" folders; a crash leaves them behind.
+TEST_F(RemoteFileStoreTest, CheckFoldersAreBoundedAndThoseLeftBehindRemoved)
+{
+    const auto entry = *T::Resolve("config", "config.dat", T::Put);
+    ASSERT_EQ(T::Store(base, entry, TestSettingsFile("old")), P::Ok);
+    auto incoming = [&] {
+        return QDir(base + "config").entryList({".incoming-*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (int i = 0; i < T::kMaxIncoming; ++i)
+        Write(QStringLiteral("config/.incoming-left%1/config.dat").arg(i), QByteArray(1 << 20, 'x'));
+    QString why;
+    EXPECT_EQ(T::Store(base, entry, TestSettingsFile("new"), &why), P::Failed);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(incoming().size(), T::kMaxIncoming);
+    EXPECT_EQ(Title(), "old");
+
+    // Left an hour ago: no check takes that long.
+    const timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const QString& name : incoming())
+        ASSERT_EQ(::utimes(QFile::encodeName(base + "config/" + name).constData(), hourAgo), 0);
+    EXPECT_EQ(T::Store(base, entry, TestSettingsFile("new")), P::Ok);
+    EXPECT_EQ(Title(), "new");
+    EXPECT_TRUE(incoming().isEmpty());
+
+    // At a recorder's start, all of them go, however new.
+    Write("config/.incoming-fresh/User.dat", "x");
+    T::RemoveIncoming(base);
+    EXPECT_TRUE(incoming().isEmpty());
+    EXPECT_EQ(Title(), "new");
 }
 
 TEST_F(RemoteFileStoreTest, RemovingAndLoadingAMissingFileReportNotFound)

@@ -5,19 +5,32 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace {
+
+using Turn = CLoginThrottle::Turn;
 
 class LoginThrottleTest : public ::testing::Test
 {
 protected:
-    CLoginThrottle::Policy Policy() const
+    static CLoginThrottle::Policy Policy()
     {
         CLoginThrottle::Policy p;
         p.firstDelayMs = 100;
         p.maxDelayMs = 1000;
         p.forgetAfterMs = 60000;
         p.maxRecords = 3;
+        p.holdMs = 500;
         return p;
+    }
+    // One attempt that is checked at once and fails.
+    void FailOnce(const QString& address, const QString& account)
+    {
+        const Turn turn = throttle.Ask(address, account);
+        ASSERT_TRUE(turn.check) << address.toStdString() << " waits " << turn.waitMs;
+        throttle.Checked(turn, address, account, false);
     }
     int64_t now = 0;
     CLoginThrottle throttle{Policy(), [this] { return now; }};
@@ -25,51 +38,167 @@ protected:
 
 TEST_F(LoginThrottleTest, EachFailureDoublesTheWaitUpToTheCeiling)
 {
-    const int expected[] = {0, 100, 200, 400, 800, 1000, 1000};
-    for (int failures = 0; failures < 7; ++failures) {
-        EXPECT_EQ(throttle.DelayMs("10.0.0.1", "administrator"), expected[failures]) << failures;
-        throttle.Failed("10.0.0.1", "administrator");
+    const int expected[] = {100, 200, 400, 800, 1000, 1000};
+    for (int wait : expected) {
+        FailOnce("10.0.0.1", "administrator");
+        const Turn turn = throttle.Ask("10.0.0.1", "administrator");
+        EXPECT_FALSE(turn.check);
+        EXPECT_EQ(turn.waitMs, wait);
+        now += turn.waitMs;
     }
 }
 
-TEST_F(LoginThrottleTest, AddressAndAccountAreSlowedEachOnItsOwn)
+TEST_F(LoginThrottleTest, AnAccountIsSlowedForEveryAddressAndAnAddressForEveryAccount)
 {
-    throttle.Failed("10.0.0.1", "administrator");
-    throttle.Failed("10.0.0.1", "administrator");
+    FailOnce("10.0.0.1", "administrator");
+    now += 10;
     struct Case {
         const char* address;
         const char* account;
-        int delay;
+        int wait;  // 0: checked at once
     } cases[] = {
-        {"10.0.0.1", "administrator", 200},
-        {"10.0.0.2", "administrator", 200},  // guessing from elsewhere
-        {"10.0.0.1", "operator", 200},       // another account from the same address
-        {"10.0.0.2", "operator", 0},
+        {"10.0.0.3", "operator", 0},
+        {"10.0.0.2", "administrator", 90},  // guessing from elsewhere
+        {"10.0.0.1", "operator", 90},       // another account from the same address
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(throttle.DelayMs(c.address, c.account), c.delay) << c.address << " " << c.account;
-
-    // A good login clears its account, not the address it came from.
-    throttle.Succeeded("administrator");
-    EXPECT_EQ(throttle.DelayMs("10.0.0.2", "administrator"), 0);
-    EXPECT_EQ(throttle.DelayMs("10.0.0.1", "operator"), 200);
+    for (const Case& c : cases) {
+        const Turn turn = throttle.Ask(c.address, c.account);
+        EXPECT_EQ(turn.check, c.wait == 0) << c.address << " " << c.account;
+        EXPECT_EQ(turn.waitMs, c.wait) << c.address << " " << c.account;
+        if (turn.check)
+            throttle.Abandoned(turn);
+    }
 }
 
-TEST_F(LoginThrottleTest, RecordsAreForgottenAfterAWhileAndTheirNumberIsBounded)
+// Guessers run as events on the fake clock: each asks, is checked (which
+// takes checkMs) or waits the announced time, and asks again at once.
+struct Guessing
 {
-    throttle.Failed("10.0.0.1", "a");
-    now += 59999;
-    EXPECT_EQ(throttle.DelayMs("10.0.0.1", "a"), 100);
-    now += 1;
-    EXPECT_EQ(throttle.DelayMs("10.0.0.1", "a"), 0);
+    Guessing(CLoginThrottle& t, int64_t& clock) : throttle(t), now(clock) {}
 
-    // Spraying accounts does not grow the table without bound: the stalest make room.
+    CLoginThrottle& throttle;
+    int64_t& now;
+    int checkMs = 50;
+    std::multimap<int64_t, std::function<void()>> events;
+    QList<int64_t> checks;  // when each check of a guesser started
+
+    void Guess(const QString& address, bool newAddressEachTime, int serial = 0)
+    {
+        const QString from = newAddressEachTime ? address + QString::number(serial) : address;
+        const Turn turn = throttle.Ask(from, "administrator");
+        if (!turn.check) {
+            events.emplace(now + turn.waitMs, [=, this] { Guess(address, newAddressEachTime, serial + 1); });
+            return;
+        }
+        checks << now;
+        events.emplace(now + checkMs, [=, this] {
+            throttle.Checked(turn, from, "administrator", false);
+            Guess(address, newAddressEachTime, serial + 1);
+        });
+    }
+    void RunUntil(int64_t end)
+    {
+        while (!events.empty() && events.begin()->first < end) {
+            auto event = events.extract(events.begin());
+            now = event.key();
+            event.mapped()();
+        }
+        now = end;
+    }
+};
+
+CLoginThrottle::Policy RealPolicy()
+{
+    return CLoginThrottle::Policy();  // 1 s after the first failure, doubling up to 30 s
+}
+
+TEST(LoginThrottleGuessingTest, SixteenParallelGuessersGetNoMoreChecksAMinuteThanOne)
+{
+    // One guesser alone, failures back to back: checks start at 0, 1.05, 3.1, 7.15, 15.2 and 31.25 s.
+    struct Case {
+        const char* name;
+        int guessers;
+        bool ownAddresses;
+        bool newAddressEachTime;
+        int atLeast;
+    } cases[] = {
+        {"one guesser", 1, false, false, 6},
+        {"16 on one address", 16, false, false, 5},
+        {"16 on 16 addresses", 16, true, false, 5},
+        // Turns announced to addresses that never come back are lost.
+        {"16 on a new address at every attempt", 16, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        int64_t now = 0;
+        CLoginThrottle throttle(RealPolicy(), [&now] { return now; });
+        Guessing guessing(throttle, now);
+        for (int g = 0; g < c.guessers; ++g) {
+            const QString address = c.ownAddresses ? QStringLiteral("10.1.%1.").arg(g) : QStringLiteral("10.0.0.1");
+            guessing.events.emplace(g, [&guessing, address, c] { guessing.Guess(address, c.newAddressEachTime); });
+        }
+        guessing.RunUntil(60000);
+        EXPECT_LE(guessing.checks.size(), 6) << c.name;
+        EXPECT_GE(guessing.checks.size(), c.atLeast) << c.name << ": the guessing went on";
+        for (qsizetype i = 1; i < guessing.checks.size(); ++i)
+            EXPECT_GE(guessing.checks[i] - guessing.checks[i - 1], 1000) << c.name << " check " << i;
+    }
+}
+
+TEST(LoginThrottleGuessingTest, AUserWhoWaitsOutTheAnnouncedTimeIsChecked)
+{
+    int64_t now = 0;
+    CLoginThrottle throttle(RealPolicy(), [&now] { return now; });
+    Guessing guessing(throttle, now);
+    for (int g = 0; g < 16; ++g) {
+        const QString address = QStringLiteral("10.1.%1.1").arg(g);
+        guessing.events.emplace(g, [&guessing, address] { guessing.Guess(address, false); });
+    }
+    guessing.RunUntil(20000);
+    // The owner comes, from an address of its own, while the guessing goes on.
+    Turn turn = throttle.Ask("192.168.1.5", "administrator");
+    ASSERT_FALSE(turn.check);
+    EXPECT_LE(turn.waitMs, 17 * 30000) << "behind at most one turn per guessing address";
+    guessing.RunUntil(now + turn.waitMs);
+    turn = throttle.Ask("192.168.1.5", "administrator");
+    ASSERT_TRUE(turn.check) << "told to wait again: " << turn.waitMs;
+    throttle.Checked(turn, "192.168.1.5", "administrator", true);
+    EXPECT_TRUE(throttle.IsKnownAddress("192.168.1.5"));
+
+    // Guessers from ever-new addresses can fill every announced turn; the
+    // address that logged in before has a lane of its own.
+    for (int g = 0; g < 16; ++g)
+        guessing.events.emplace(now + g, [&guessing, g] { guessing.Guess(QStringLiteral("10.2.%1.").arg(g), true); });
+    guessing.RunUntil(now + 60000);
+    turn = throttle.Ask("192.168.1.5", "administrator");
+    EXPECT_TRUE(turn.check);
+    EXPECT_FALSE(throttle.IsKnownAddress("10.2.0.1"));
+}
+
+TEST_F(LoginThrottleTest, AnAnnouncedTurnIsKeptOnlyForAWhileAndRecordsAreForgottenAndBounded)
+{
+    FailOnce("10.0.0.1", "a");
+    Turn turn = throttle.Ask("10.0.0.2", "a");
+    ASSERT_EQ(turn.waitMs, 100);
+    // The turn at 100 ms is held for its address until 600 ms...
+    now += 250;
+    EXPECT_EQ(throttle.Ask("10.0.0.3", "a").waitMs, 100 + 200 - 250);
+    now += 351;
+    // ...and then lost: 10.0.0.2 is back in the queue, behind 10.0.0.3.
+    EXPECT_FALSE(throttle.Ask("10.0.0.2", "a").check);
+
+    now += 60000;
+    FailOnce("10.0.0.9", "b");  // everything of "a" is forgotten by now
+    EXPECT_TRUE(throttle.Ask("10.0.0.1", "a").check);
+
+    // Spraying accounts does not grow the tables without bound: the stalest make room.
     for (int i = 0; i < 10; ++i) {
         now += 10;
-        throttle.Failed("10.0.0." + QString::number(i), "user" + QString::number(i));
+        const Turn t = throttle.Ask("10.0.1." + QString::number(i), "user" + QString::number(i));
+        ASSERT_TRUE(t.check);
+        throttle.Checked(t, "10.0.1." + QString::number(i), "user" + QString::number(i), false);
     }
-    EXPECT_EQ(throttle.DelayMs("10.0.0.0", "user0"), 0);
-    EXPECT_EQ(throttle.DelayMs("10.0.0.9", "user9"), 100);
+    EXPECT_TRUE(throttle.Ask("10.0.1.0", "user0").check);
+    EXPECT_EQ(throttle.Ask("10.0.1.9", "user9").waitMs, 100);
 }
 
 TEST(KnownRecordersTest, TheFirstCertificateIsPinnedAndAnotherOneIsReported)

@@ -127,7 +127,7 @@ TEST(PayloadReaderTest, EachMessageIsReadWholeAndNothingMore)
     P::FileName name;
     QString a, b, c;
     QByteArrayView content;
-    uint32_t status = 0, mask = 0, stream = 0;
+    uint32_t status = 0, mask = 0, stream = 0, wait = 0;
     std::array<uint32_t, 4> masks{};
     tagHwInfo info;
     P::FrameFields frame;
@@ -149,6 +149,10 @@ TEST(PayloadReaderTest, EachMessageIsReadWholeAndNothingMore)
         {"camera mask", [&](const QByteArray& p) { return P::ReadCamMask(p, masks, stream); },
          P::Writer().U32(1).U32(2).U32(3).U32(4).U32(0).Data()},
         {"status", [&](const QByteArray& p) { return P::ReadStatus(p, status); }, P::Writer().U32(P::Ok).Data()},
+        {"login reply", [&](const QByteArray& p) { return P::ReadLoginReply(p, status, wait); },
+         P::Writer().U32(P::Ok).Data()},
+        {"login reply with a wait", [&](const QByteArray& p) { return P::ReadLoginReply(p, status, wait); },
+         P::Writer().U32(P::TryLater).U32(4000).Data()},
         {"board", [&](const QByteArray& p) { return P::ReadBoardInfoReply(p, status, info); }, board},
         {"board refused", [&](const QByteArray& p) { return P::ReadBoardInfoReply(p, status, info); },
          P::Writer().U32(P::NotLoggedIn).Data()},

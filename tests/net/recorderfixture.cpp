@@ -235,30 +235,42 @@ _CONNECTINFO RecorderFixture::Record(const QString& user, const QString& passwor
     return record;
 }
 
-bool RawClient::Connect(quint16 port)
+bool RawClient::Connect(quint16 port, const QString& from)
 {
     QSslConfiguration config = m_Socket.sslConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_Socket.setSslConfiguration(config);
+    if (!from.isEmpty() && !m_Socket.bind(QHostAddress(from), 0))
+        return false;
     m_Socket.connectToHostEncrypted("127.0.0.1", port);
-    return QTest::qWaitFor([this] { return m_Socket.isEncrypted(); }, 5000);
+    QTest::qWaitFor([this] { return m_Socket.isEncrypted() || m_Socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    return m_Socket.isEncrypted();
 }
 
-CRemoteProtocol::Message RawClient::Call(uint16_t type, const QByteArray& payload, int timeoutMs)
+uint32_t RawClient::Send(uint16_t type, const QByteArray& payload)
 {
     const uint32_t id = m_nNextId++;
     m_Socket.write(CRemoteProtocol::Encode(type, id, payload));
-    CFrameReader reader;
+    return id;
+}
+
+CRemoteProtocol::Message RawClient::Wait(uint32_t id, int timeoutMs)
+{
+    if (m_Early.contains(id))
+        return m_Early.take(id);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        const CFrameReader::Result r = reader.Read(m_Socket);
+        const CFrameReader::Result r = m_Reader.Read(m_Socket);
         if (r == CFrameReader::Invalid)
             break;
         if (r == CFrameReader::Ready) {
-            CRemoteProtocol::Message m = reader.Take();
-            if (m.id == id && m.type != CRemoteProtocol::Frame)
+            CRemoteProtocol::Message m = m_Reader.Take();
+            if (m.type == CRemoteProtocol::Frame)
+                continue;
+            if (m.id == id)
                 return m;
+            m_Early.insert(m.id, std::move(m));
             continue;
         }
         if (m_Socket.state() != QAbstractSocket::ConnectedState)

@@ -3,10 +3,12 @@
 #include "basefixture.h"
 
 #include "store/hwinfo.h"
+#include "net/framereader.h"
 #include "net/recordercertificate.h"
 #include "net/recorderserver.h"
 #include "net/remoteprotocol.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSslSocket>
 #include <QThread>
@@ -80,9 +82,16 @@ private:
 class RawClient
 {
 public:
-    bool Connect(quint16 port);
-    // Sends one message and waits for the answer with this id (frames are skipped).
-    CRemoteProtocol::Message Call(uint16_t type, const QByteArray& payload, int timeoutMs = 5000);
+    // from: the local address to connect from (any of 127.0.0.0/8), or the system's choice.
+    bool Connect(quint16 port, const QString& from = QString());
+    // Sends one message and returns its id.
+    uint32_t Send(uint16_t type, const QByteArray& payload);
+    // Waits for the answer with this id (frames are skipped); an empty message when none came.
+    CRemoteProtocol::Message Wait(uint32_t id, int timeoutMs = 5000);
+    CRemoteProtocol::Message Call(uint16_t type, const QByteArray& payload, int timeoutMs = 5000)
+    {
+        return Wait(Send(type, payload), timeoutMs);
+    }
     static uint32_t Status(const CRemoteProtocol::Message& reply);
     bool Login(const QString& user, const QString& password);
     // True when the recorder ended the connection within the time.
@@ -91,6 +100,8 @@ public:
 
 private:
     QSslSocket m_Socket;
+    CFrameReader m_Reader;
+    QHash<uint32_t, CRemoteProtocol::Message> m_Early;  // answers read while waiting for another
     uint32_t m_nNextId = 1;
 };
 

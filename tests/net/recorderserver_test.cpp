@@ -4,6 +4,7 @@
 #include "net/knownrecorders.h"
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
+#include "store/userdatabase.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -155,28 +157,144 @@ TEST_F(RecorderServerTest, AdministratorsAndUsersWithTheSetupRightAreAdmitted)
     }
 }
 
-TEST_F(RecorderServerTest, WrongLoginsAreRefusedAndSlowed)
+TEST_F(RecorderServerTest, AfterWrongPasswordsALoginIsToldAtOnceWhenToComeBackAndTheRightOneGetsInThen)
 {
-    StartServer();  // first delay 300 ms, doubling
-    QList<qint64> took;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        CExtClientMgr client;
+    CRecorderServer::Options options = FastOptions();
+    options.throttle.firstDelayMs = 1000;
+    options.throttle.maxDelayMs = 4000;
+    StartServer(options);
+    auto connect = [&](CExtClientMgr& client, const char* password, qint64* took = nullptr) {
         client.SetBaseDir(ClientBase());
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(client.Connect(Record("administrator", "guess")), 0);
-        took << timer.elapsed();
+        const int result = client.Connect(Record("administrator", password));
+        if (took)
+            *took = timer.elapsed();
+        return result;
+    };
+    {
+        CExtClientMgr client;
+        EXPECT_EQ(connect(client, "guess-1"), 0);
+        EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused);
     }
-    EXPECT_EQ(Events("refused").size(), 3);
-    EXPECT_GE(took[1], 300);
-    EXPECT_GE(took[2], 600);
-    // While the backoff lasts, the right password waits too: guessing gains nothing by racing.
+    // The next attempt, right or wrong, is not held for the wait but told about it.
+    int announced = 0;
+    for (const char* password : {"guess-2", "admin-pw"}) {
+        CExtClientMgr client;
+        qint64 took = 0;
+        EXPECT_EQ(connect(client, password, &took), 0) << password;
+        ASSERT_EQ(client.LastFailure(), CClientLink::Throttled) << client.LastError().toStdString();
+        announced = client.RetryAfterMs();
+        EXPECT_GT(announced, 500) << password;
+        EXPECT_LE(announced, 1000) << password;
+        EXPECT_LT(took, announced) << password << ": answered at once";
+        EXPECT_TRUE(client.LastError().contains("Try again in 1 s.")) << client.LastError().toStdString();
+    }
+    EXPECT_EQ(Events("refused").size(), 1) << "attempts not checked are not counted";
+
+    // Waiting out the announced time, the right password gets in.
+    QTest::qWait(announced);
+    CExtClientMgr client;
+    ASSERT_EQ(connect(client, "admin-pw"), 1) << client.LastError().toStdString();
+    EXPECT_EQ(Events("login").size(), 1);
+}
+
+TEST_F(RecorderServerTest, AStoredHashOfAnOlderKindIsReplacedAtTheNextLogin)
+{
+    StartServer(NoDelay());
+    auto stored = [&] {
+        CUserDatabase users;
+        return users.OpenUserDB(RecorderBase()) ? users.GetModData("900002", "operator") : QString();
+    };
+    const QString before = stored();
+    ASSERT_TRUE(before.startsWith("$scrypt$")) << before.toStdString();
+    RawClient wrong;
+    ASSERT_TRUE(wrong.Connect(Port()));
+    EXPECT_FALSE(wrong.Login("operator", "not-op-pw"));
+    EXPECT_EQ(stored(), before);
+    RawClient right;
+    ASSERT_TRUE(right.Connect(Port()));
+    ASSERT_TRUE(right.Login("operator", "op-pw"));
+    const QString after = stored();
+    EXPECT_TRUE(after.startsWith("$argon2id$v=19$m=19456,t=2,p=1$")) << after.toStdString();
+    RawClient again;
+    ASSERT_TRUE(again.Connect(Port()));
+    EXPECT_TRUE(again.Login("operator", "op-pw"));
+    EXPECT_EQ(stored(), after);
+}
+
+// Logins for made-up users from ever-new addresses, each as costly to check
+// as a real one, arrive faster than they can be checked.
+TEST_F(RecorderServerTest, AFloodOfLoginsFromNewAddressesDoesNotKeepOutAnAddressThatLoggedInBefore)
+{
+    CRecorderServer::Options options = NoDelay();
+    options.maxConnections = 12;
+    options.maxUnauthenticated = 8;
+    StartServer(options);
+    {
+        CExtClientMgr first;
+        first.SetBaseDir(ClientBase());
+        ASSERT_EQ(first.Connect(Record("administrator", "admin-pw")), 1);
+        // Two sessions stay logged in.
+        CExtClientMgr second;
+        second.SetBaseDir(ClientBase());
+        ASSERT_EQ(second.Connect(Record("operator", "op-pw")), 1);
+        first.Disconnect();
+        second.Disconnect();
+    }
+    std::vector<std::unique_ptr<RawClient>> logged;
+    for (int i = 0; i < 4; ++i) {
+        logged.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(logged.back()->Connect(Port()));
+        ASSERT_TRUE(logged.back()->Login("operator", "op-pw"));
+    }
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 12; ++i) {
+        auto raw = std::make_unique<RawClient>();
+        if (raw->Connect(Port(), QStringLiteral("127.0.0.%1").arg(10 + i)))
+            flood.push_back(std::move(raw));
+    }
+    ASSERT_EQ(flood.size(), 8u) << "strangers beyond their share are turned away at the door";
+    // Every place is taken (four logged in, eight strangers) and the strangers' checks are queued.
+    std::vector<uint32_t> ids;
+    for (size_t i = 0; i < flood.size(); ++i) {
+        ids.push_back(flood[i]->Send(P::Login, P::Writer().Text(QStringLiteral("nobody-%1").arg(i)).Text("x").Text("flood").Data()));
+        flood[i]->Socket().flush();
+    }
     CExtClientMgr client;
     client.SetBaseDir(ClientBase());
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(client.Connect(Record("administrator", "admin-pw")), 1);
-    EXPECT_GE(timer.elapsed(), 1200);
+    ASSERT_EQ(client.Connect(Record("administrator", "admin-pw")), 1) << client.LastError().toStdString();
+    // The strangers are answered, not left hanging.
+    int answered = 0;
+    for (size_t i = 0; i < flood.size(); ++i) {
+        const P::Message reply = flood[i]->Wait(ids[i], 10000);
+        answered += reply.type == P::LoginReply || flood[i]->Socket().state() == QAbstractSocket::UnconnectedState;
+    }
+    EXPECT_EQ(answered, int(flood.size()));
+}
+
+TEST_F(RecorderServerTest, AClientThatDoesNotReadItsRepliesGetsNoFurtherRequestsHandled)
+{
+    WriteRecorderFile("LOG/20240101.log", QByteArray(4 << 20, 'L'));
+    StartServer(NoDelay());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    std::vector<uint32_t> gets;
+    for (int i = 0; i < 12; ++i)
+        gets.push_back(raw.Send(P::GetFile, P::Writer().Text("LOG").Text("20240101.log").Data()));
+    const uint32_t apply = raw.Send(P::Apply, P::Writer().U32(1).Data());
+    raw.Socket().flush();
+    // Nothing is read on this side meanwhile: no events run here.
+    QThread::msleep(1500);
+    EXPECT_TRUE(Events("applied").isEmpty()) << "the recorder went on answering a client that reads nothing";
+    for (uint32_t id : gets) {
+        const P::Message reply = raw.Wait(id, 30000);
+        ASSERT_EQ(reply.type, P::GetFileReply);
+        EXPECT_EQ(reply.payload.size(), 4 + 4 + (4 << 20));
+    }
+    EXPECT_EQ(RawClient::Status(raw.Wait(apply)), uint32_t(P::Ok));
+    EXPECT_EQ(Events("applied").size(), 1);
 }
 
 TEST_F(RecorderServerTest, EveryRequestBeforeALoginIsRefused)

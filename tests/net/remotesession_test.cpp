@@ -16,6 +16,7 @@
 #include "setupwnd/childcamdispdlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
+#include "store/settingcatalogue.h"
 #include "store/specialdaystore.h"
 
 #include <QDirIterator>
@@ -23,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -317,12 +319,13 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = true; };
+    // Every frame routed to the page is measured first, so the page counts them.
+    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
     CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
     dialog.show();
     FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
     ASSERT_TRUE(page);
-    page->selectedCamera = 1;
+    page->Preview()->ShowCamera(1);
     _CONNECTINFO record = Record("administrator", "admin-pw");
     const uint32_t word0 = 0x2;
     std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
@@ -335,7 +338,7 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        page->frames.clear();
+        page->measured.clear();
         prompter->boxes.clear();
         auto calls = std::make_shared<DecoderCalls>();
         calls->failingSetUp = c.failingSetUp;
@@ -350,9 +353,9 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
             PushFrame(1, 352, 240, CMultiCodec::H264, true, QByteArray(16, shade));
             QTest::qWait(40);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->frames.size() == 3; }, 3000)) << page->frames.size();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page->measured.size() == 3; }, 3000)) << page->measured.size();
         QTest::qWait(100);
-        EXPECT_EQ(page->frames.size(), 3);
+        EXPECT_EQ(page->measured.size(), 3);
         EXPECT_EQ(calls->setUps, c.setUps);
         EXPECT_EQ(calls->decodes, 3) << "the frame whose set-up failed is not decoded";
         EXPECT_EQ(prompter->Texts(), c.boxes);
@@ -389,19 +392,29 @@ TEST_F(RemoteSessionTest, ARecorderThatDoesNotAnswerMakesConnectGiveUpAfterFiveS
     qDeleteAll(held);
 }
 
-TEST_F(RemoteSessionTest, ARefusedLoginIsReportedWithItsReason)
+TEST_F(RemoteSessionTest, ARefusedOrPostponedLoginIsReportedWithItsReason)
 {
-    StartServer(NoDelay());
+    CRecorderServer::Options options = FastOptions();
+    options.throttle.firstDelayMs = 3000;
+    StartServer(options);
+    {
+        CRemoteSession session;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
+        EXPECT_LT(timer.elapsed(), 4000);
+        ASSERT_EQ(prompter->boxes.size(), 1);
+        EXPECT_TRUE(prompter->boxes[0].text.startsWith("Failed to Connect.\n\n"));
+        EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
+        tagHwInfo board;
+        EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+    }
+    // The failure slows the next login of that user: the operator learns for how long.
     CRemoteSession session;
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(session.Connect(Record("viewer", "view-pw")), 0);
-    EXPECT_LT(timer.elapsed(), 4000);
-    ASSERT_EQ(prompter->boxes.size(), 1);
-    EXPECT_TRUE(prompter->boxes[0].text.startsWith("Failed to Connect.\n\n"));
-    EXPECT_TRUE(prompter->boxes[0].text.contains("viewer"));
-    tagHwInfo board;
-    EXPECT_EQ(session.ReqCaptureBdInfo(&board), 0);
+    ASSERT_EQ(prompter->boxes.size(), 2);
+    EXPECT_TRUE(prompter->boxes[1].text.startsWith("Failed to Connect.\n\n"));
+    EXPECT_TRUE(prompter->boxes[1].text.contains(QRegularExpression("Try again in [1-3] s\\.$"))) << prompter->boxes[1].text.toStdString();
 }
 
 TEST_F(RemoteSessionTest, ABoardRecordBeyondWhatTheLibraryServesEndsTheConnection)
@@ -479,7 +492,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             return;
         QTimer::singleShot(0, host.dialog, [&host] {
             auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
-            GetConfigApp().SaveSetting("000004", 1, "Back door", "");
+            SaveSetting(Setting::CameraPosition, 1, "Back door");
             dialog->OnApply();
             dialog->OnClose();
         });

@@ -1,8 +1,8 @@
-#include "basefixture.h"
 #include "fakehost.h"
 #include "fakepages.h"
 #include "fakesession.h"
 #include "scriptedprompter.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
@@ -10,6 +10,7 @@
 #include "setupwnd/infobarctrl.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/taskpane.h"
+#include "store/settingcatalogue.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,13 +23,12 @@ namespace {
 using Msg = FakeHost::Message;
 constexpr uint32_t kHost = WM_HOST_COMMAND;
 
-class DlgConfigMainTest : public BaseFixture
+class DlgConfigMainTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         GetConfigApp().m_pDvrWnd = &host;
         // What the registry holds when nothing was stored: no restart notice on apply.
         GetConfigApp().m_HwInfo.videoStandard = 2;
@@ -39,7 +39,7 @@ protected:
         GetConfigApp().m_pDvrWnd = nullptr;
         delete GetConfigApp().m_pSession;
         GetConfigApp().m_pSession = nullptr;
-        BaseFixture::TearDown();
+        SettingsFixture::TearDown();
     }
 
     CDlgConfigMain& Open(std::initializer_list<int> pages = {CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame,
@@ -64,19 +64,13 @@ protected:
     void StageOnStore(int index, const char* code, const char* value)
     {
         fakes.setup[index] = [code, value](FakePage& page) {
-            page.onStore = [code, value](bool) { SaveSetting(code, 0, value, "50"); };
+            page.onStore = [code, value](bool) { SaveSetting(*FindSettingRow(code), 0, value); };
         };
     }
 
     void AddUser(const char* id)
     {
         GetConfigApp().m_UserDB.SaveModData("900001", id, id);
-    }
-
-    QString Stored(const char* code)
-    {
-        QString value;
-        return GetConfigApp().m_ConfigDB.GetModData(code, 0, value) ? value : QStringLiteral("<none>");
     }
 
     QPushButton* Button(const char* name) { return dialog->findChild<QPushButton*>(name); }
@@ -228,7 +222,7 @@ TEST_F(DlgConfigMainTest, ChangedVideoStandardIsWrittenAndAnnouncedOnce)
     EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "VIDEOTYPE", 2), 1u);
     EXPECT_EQ(prompter->Texts(), (QStringList{GetLangText("F010021"), GetLangText("S010002")}));
     prompter->boxes.clear();
-    SaveSetting("800001", 0, "60", "50");
+    SaveSetting(*FindSettingRow("800001"), 0, "60");
     dialog->OnApply();
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
 }
@@ -393,7 +387,7 @@ TEST_F(DlgConfigMainTest, DecliningToSaveDiscardsAndReportsTheMask)
     EXPECT_EQ(declined[0].lParam & 0x200, 0x200);
     EXPECT_NE(declined[0].lParam & ~0x200, 0);
     EXPECT_EQ(host.messages.last(), (Msg{kHost, 5, 0}));
-    EXPECT_EQ(Stored("800000"), QStringLiteral("<none>"));
+    EXPECT_EQ(Stored("800000"), kNone);
     QStringList ids;
     GetConfigApp().m_UserDB.GetUserIDs(ids);
     EXPECT_FALSE(ids.contains("guard"));
@@ -404,7 +398,7 @@ TEST_F(DlgConfigMainTest, AnsweringYesOnCloseApplies)
     StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
     fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) {
         p.preview = true;
-        p.onStore = [](bool) { SaveSetting("800000", 0, "70", "50"); };
+        p.onStore = [](bool) { SaveSetting(*FindSettingRow("800000"), 0, "70"); };
     };
     CDlgConfigMain& dlg = Open();
     prompter->answers.push_back(QMessageBox::Yes);
@@ -582,7 +576,7 @@ TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
 {
     dialog->ShowPage(CDlgConfigMain::PageMotion);
     FakePage& motion = PageAt(CDlgConfigMain::PageMotion);
-    motion.selectedCamera = 1;
+    motion.Preview()->ShowCamera(1);
     for (uintptr_t road : {1u, 2u}) {
         Send(road, 1, 706, 480);
         Send(road, 1, 704, 578);
@@ -590,10 +584,13 @@ TEST_F(FrameRoutingTest, FramesOutsideTheLimitsReachNoPageOnEitherRoad)
         Send(road, 1, 352, 0);
         Send(road, 1, 352, 240, false);
     }
-    EXPECT_TRUE(motion.steps.isEmpty()) << motion.steps.join(u',').toStdString();
+    EXPECT_TRUE(motion.measured.isEmpty());
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageMotion)->FrameWidth(), 0);
     Send(2, 1, 704, 576);
     Send(2, 1, 1, 1);
-    EXPECT_EQ(motion.analysed, (QList<int>{7, 7}));
+    ASSERT_EQ(motion.measured.size(), 2);
+    EXPECT_EQ(motion.measured[0].param, 7);
+    EXPECT_EQ(motion.measured[1].param, 7);
 }
 
 TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)

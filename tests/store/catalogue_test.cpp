@@ -1,10 +1,9 @@
 #include "store/settingcatalogue.h"
 
-#include "basefixture.h"
-
-#include "app/configapp.h"
+#include "store/configdatabase.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -210,63 +209,55 @@ TEST(SettingCatalogueTest, CodesAreUniqueAndFoundByCode)
         EXPECT_EQ(FindSettingRow(unknown), nullptr) << unknown;
 }
 
-class SettingAccessTest : public BaseFixture
+// Reads from a settings database of the test's own.
+class SettingReadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(db.OpenConfigDB(dir.path() + u'/'));
     }
-    CConfigDatabase& Db() { return GetConfigApp().m_ConfigDB; }
+    void Stage(const SettingRow& row, int index, const QString& value)
+    {
+        ASSERT_TRUE(db.SaveModData(QLatin1String(row.code), index, value, QLatin1String(row.defaultValue)));
+    }
+    QTemporaryDir dir;
+    CConfigDatabase db;
 };
 
-TEST_F(SettingAccessTest, NeverStoredReadsTheDefault)
+TEST_F(SettingReadTest, NeverStoredReadsTheDefault)
 {
     struct Case {
-        SettingFamily family;
-        std::size_t position;
+        const SettingRow& row;
         int index;
         const char* expected;
     } cases[] = {
-        {SettingFamily::Camera, 0, 2, "50"},           // brightness of camera 3
-        {SettingFamily::Sensor, 1, 5, "NO"},           // sensor type of sensor 6
-        {SettingFamily::System, 28, 0, "C:\\"},        // save path
-        {SettingFamily::Recording, 0, 0, "360X240"},   // resolution
-        {SettingFamily::System, 0, 0, ""},             // site name
+        {Setting::Brightness, 2, "50"},
+        {Setting::SensorType, 5, "NO"},
+        {Setting::SavePath, 0, "C:\\"},
+        {Setting::RecordingResolution, 0, "360X240"},
+        {Setting::SiteName, 0, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadSetting(Db(), CatalogueRow(c.family, c.position), c.index).toStdString(), c.expected)
-            << CatalogueRow(c.family, c.position).code;
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadSetting(db, c.row, c.index).toStdString(), c.expected) << c.row.code;
+        EXPECT_FALSE(StoredSetting(db, c.row, c.index)) << c.row.code;
+    }
 }
 
-TEST_F(SettingAccessTest, WrittenValueIsReadBackForItsIndexOnly)
+TEST_F(SettingReadTest, StoredValueIsReadBackForItsIndexOnly)
 {
-    const SettingRow& brightness = CatalogueRow(SettingFamily::Camera, 0);
-    ASSERT_TRUE(WriteSetting(Db(), brightness, 2, QStringLiteral("73")));
-    EXPECT_EQ(ReadSetting(Db(), brightness, 2).toStdString(), "73");
-    EXPECT_EQ(ReadSetting(Db(), brightness, 3).toStdString(), "50");
-    // Same code through the application's write path.
-    ASSERT_TRUE(SaveSetting(QLatin1String(brightness.code), 3, QStringLiteral("12"),
-                            QLatin1String(brightness.defaultValue)));
-    EXPECT_EQ(ReadSetting(Db(), brightness, 3).toStdString(), "12");
+    Stage(Setting::Brightness, 2, QStringLiteral("73"));
+    EXPECT_EQ(ReadSetting(db, Setting::Brightness, 2).toStdString(), "73");
+    EXPECT_EQ(ReadSetting(db, Setting::Brightness, 3).toStdString(), "50");
+    EXPECT_EQ(StoredSetting(db, Setting::Brightness, 2), QStringLiteral("73"));
 }
 
-TEST_F(SettingAccessTest, StoredEmptyTextIsAValueNotTheDefault)
+TEST_F(SettingReadTest, StoredEmptyTextIsAValueNotTheDefault)
 {
-    const SettingRow& font = CatalogueRow(SettingFamily::Camera, 6);
-    ASSERT_STREQ(font.defaultValue, "Arial");
-    ASSERT_TRUE(WriteSetting(Db(), font, 0, QString()));
-    EXPECT_EQ(ReadSetting(Db(), font, 0).toStdString(), "");
-}
-
-TEST_F(SettingAccessTest, DefaultIsPassedAlongSoRewritingItIsNoChange)
-{
-    const SettingRow& sensorType = CatalogueRow(SettingFamily::Sensor, 1);
-    ASSERT_TRUE(WriteSetting(Db(), sensorType, 0, QStringLiteral("NO")));
-    EXPECT_EQ(Db().CheckChanged(), 0u);
-    ASSERT_TRUE(WriteSetting(Db(), sensorType, 0, QStringLiteral("NC")));
-    EXPECT_NE(Db().CheckChanged(), 0u);
+    Stage(Setting::PositionFont, 0, QString());
+    EXPECT_EQ(ReadSetting(db, Setting::PositionFont, 0).toStdString(), "");
+    EXPECT_EQ(StoredSetting(db, Setting::PositionFont, 0), QString());
 }
 
 TEST(SettingCatalogueTest, PortsAreWholeNumbersFromOneTo65535)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <functional>
@@ -19,6 +20,15 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The key of a cheap scrypt hash, in the store's unpadded base64.
+QString ScryptKey(const char* password, const char* salt)
+{
+    QByteArray key(32, Qt::Uninitialized);
+    EVP_PBE_scrypt(password, strlen(password), reinterpret_cast<const unsigned char*>(salt), strlen(salt), 256, 8, 1, 0,
+                   reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()));
+    return QString::fromLatin1(key.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
 }
 
 void WriteAll(const QString& path, const QByteArray& data)
@@ -663,7 +673,7 @@ TEST_F(DatabaseTest, PasswordsAreKeptOnlyAsHashes)
     AddUser(QStringLiteral("bob"), QString());
     const QString annHash = users.GetModData(QStringLiteral("900002"), QStringLiteral("ann"));
     EXPECT_NE(annHash, typed);
-    EXPECT_TRUE(annHash.startsWith(QStringLiteral("$scrypt$ln=17,r=8,p=1$"))) << annHash.toStdString();
+    EXPECT_TRUE(annHash.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$"))) << annHash.toStdString();
     EXPECT_TRUE(users.CheckPassword(QStringLiteral("ann"), typed)) << "staged passwords check too";
     Apply(users);
 
@@ -692,6 +702,42 @@ TEST_F(DatabaseTest, PasswordsAreKeptOnlyAsHashes)
     for (const Case& c : cases)
         EXPECT_EQ(users.CheckPassword(QString::fromLatin1(c.user), c.password), c.matches)
             << c.user << " '" << c.password.toStdString() << "'";
+}
+
+// Hashes stored by earlier versions (scrypt) keep working and are replaced
+// by the current kind on the first login that proves the password.
+TEST_F(DatabaseTest, AnOlderHashIsReplacedOnlyByALoginWithTheRightPassword)
+{
+    OpenUsers();
+    AddUser(QStringLiteral("ann"), QStringLiteral("x"));
+    Apply(users);
+    users.CloseUserDB();
+    // scrypt of "old-pw", N=2^8, r=8, p=1, salt "test-salt-000000"
+    const QString scrypt = QStringLiteral("$scrypt$ln=8,r=8,p=1$dGVzdC1zYWx0LTAwMDAwMA$") + ScryptKey("old-pw", "test-salt-000000");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(UserFile()).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE current SET value=?1 WHERE user_id='ann' AND code='900002'", -1, &stmt, nullptr);
+        const QByteArray text = scrypt.toUtf8();
+        sqlite3_bind_text(stmt, 1, text.constData(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    OpenUsers();
+    ASSERT_TRUE(users.CommitTran());  // as the recorder checks a login: in no dialog's transaction
+    const QString pw = QStringLiteral("900002"), ann = QStringLiteral("ann");
+    EXPECT_FALSE(users.CheckPassword(ann, QStringLiteral("wrong")));
+    EXPECT_EQ(users.GetModData(pw, ann), scrypt) << "a wrong password changes nothing";
+    EXPECT_TRUE(users.CheckPassword(ann, QStringLiteral("old-pw")));
+    const QString upgraded = users.GetModData(pw, ann);
+    EXPECT_TRUE(upgraded.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$"))) << upgraded.toStdString();
+    EXPECT_EQ(users.CheckChanged(), 0u) << "the new hash is applied, not a pending edit";
+    ReopenUsers();
+    EXPECT_EQ(users.GetModData(pw, ann), upgraded);
+    EXPECT_TRUE(users.CheckPassword(ann, QStringLiteral("old-pw")));
+    EXPECT_EQ(users.GetModData(pw, ann), upgraded) << "a current hash is kept";
 }
 
 TEST_F(DatabaseTest, SavingTheStoredHashTextKeepsThePassword)

@@ -1,4 +1,5 @@
 #include "fakevolumes.h"
+#include "framecameras.h"
 
 #include "store/framebudget.h"
 
@@ -6,17 +7,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<FrameCamera> Cameras(int count, const char* resolution, int rate)
-{
-    std::vector<FrameCamera> cameras(static_cast<std::size_t>(count));
-    for (FrameCamera& c : cameras) {
-        c.resolution = QString::fromLatin1(resolution);
-        c.rate = rate;
-        c.quality = 3;
-    }
-    return cameras;
-}
 
 tagHwInfo Board(uint32_t model, uint32_t standard, uint32_t boards, uint32_t perBoard, uint32_t maxRate,
                 uint32_t budget = 120)

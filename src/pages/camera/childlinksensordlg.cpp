@@ -63,6 +63,9 @@ bool CChildLinkSensorDlg::OnInitDialog()
         if (picker == m_pFromTime)
             times->addWidget(tilde);
     }
+    // The label names both ends of the period.
+    label->setBuddy(m_pFromTime);
+    m_pToTime->setAccessibleName(label->text());
     times->addStretch(1);
     column->addLayout(times);
     column->setAlignment(Qt::AlignTop);

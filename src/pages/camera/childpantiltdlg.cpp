@@ -10,21 +10,6 @@
 
 namespace {
 
-// Positions in the pan/tilt panel's row list.
-enum PtzRow : std::size_t { RowDevice = 9, RowPort, RowBaud, RowParity, RowId, RowComm };
-
-// The lists whose choices are stored, in the order they are read and written.
-struct StoredList
-{
-    PtzRow row;
-    QComboBox* Ui::CChildPantiltDlg::*list;
-};
-const StoredList kStoredLists[] = {
-    {RowDevice, &Ui::CChildPantiltDlg::deviceList}, {RowId, &Ui::CChildPantiltDlg::idList},
-    {RowPort, &Ui::CChildPantiltDlg::portList},     {RowBaud, &Ui::CChildPantiltDlg::baudList},
-    {RowParity, &Ui::CChildPantiltDlg::parityList}, {RowComm, &Ui::CChildPantiltDlg::commList},
-};
-
 const char kRS485[] = "RS485";
 constexpr int kMaxModels = 1000;
 
@@ -38,10 +23,14 @@ bool SelectExact(QComboBox* list, const QString& text)
     return true;
 }
 
-void SelectOrEmpty(QComboBox* list, const QString& text)
+// The entry that equals the stored text, else the empty first entry.
+SettingAdapter ExactEntryOrEmpty(QComboBox* list)
 {
-    if (!SelectExact(list, text))
-        list->setCurrentIndex(0);
+    return {[list](const QString& text) {
+                if (!SelectExact(list, text))
+                    list->setCurrentIndex(0);
+            },
+            [list] { return list->currentText(); }};
 }
 
 } // namespace
@@ -50,6 +39,13 @@ CChildPantiltDlg::CChildPantiltDlg()
     : ui(std::make_unique<Ui::CChildPantiltDlg>())
 {
     ui->setupUi(this);
+    // In the order they are read and written.
+    m_Binder.Bind(Setting::PtzDevice, ExactEntryOrEmpty(ui->deviceList))
+        .Bind(Setting::PtzId, ExactEntryOrEmpty(ui->idList))
+        .Bind(Setting::PtzPort, ExactEntryOrEmpty(ui->portList))
+        .Bind(Setting::PtzBaudRate, ExactEntryOrEmpty(ui->baudList))
+        .Bind(Setting::PtzParity, ExactEntryOrEmpty(ui->parityList))
+        .Bind(Setting::PtzCommType, ExactEntryOrEmpty(ui->commList));
     connect(ui->deviceList, &QComboBox::activated, this, &CChildPantiltDlg::OnDeviceChosen);
     connect(ui->commList, &QComboBox::activated, this, &CChildPantiltDlg::OnCommChosen);
 }
@@ -59,12 +55,6 @@ CChildPantiltDlg::~CChildPantiltDlg() = default;
 bool CChildPantiltDlg::OnInitDialog()
 {
     CChildDialog::OnInitDialog();
-    ui->deviceLabel->setText(GetLangText("H010013"));
-    ui->portLabel->setText(GetLangText("H010014"));
-    ui->baudLabel->setText(GetLangText("H010015"));
-    ui->parityLabel->setText(GetLangText("H010016"));
-    ui->idLabel->setText(GetLangText("H010017"));
-    ui->commLabel->setText(GetLangText("H010018"));
     FillLists();
     return true;
 }
@@ -111,19 +101,13 @@ void CChildPantiltDlg::FillLists()
 
 void CChildPantiltDlg::LoadPtz(int camera)
 {
-    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
-    for (const StoredList& stored : kStoredLists)
-        SelectOrEmpty(ui.get()->*stored.list, ReadSetting(db, CatalogueRow(SettingList::PanTilt, stored.row), camera));
+    m_Binder.Load(camera);
     ui->portList->setEnabled(ui->commList->currentText() != QLatin1String(kRS485));
 }
 
 void CChildPantiltDlg::SavePtz(int camera) const
 {
-    for (const StoredList& stored : kStoredLists) {
-        const SettingRow& setting = CatalogueRow(SettingList::PanTilt, stored.row);
-        SaveSetting(QLatin1String(setting.code), camera, (ui.get()->*stored.list)->currentText(),
-                    QLatin1String(setting.defaultValue));
-    }
+    m_Binder.Store(camera);
 }
 
 void CChildPantiltDlg::ResetPtz()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setupwnd/childdialog.h"
+#include "setupwnd/settingsbinder.h"
 
 #include <memory>
 
@@ -37,5 +38,6 @@ private:
     QString PantiltFile() const;
 
     std::unique_ptr<Ui::CChildPantiltDlg> ui;
+    CSettingsBinder m_Binder;
     int m_nCamera = 0;
 };

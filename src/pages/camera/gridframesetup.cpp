@@ -1,9 +1,9 @@
 #include "pages/camera/gridframesetup.h"
 
 #include "app/configapp.h"
+#include "controls/gridfonts.h"
 #include "store/settingcatalogue.h"
 
-#include <QFontMetrics>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -32,30 +32,6 @@ QString audioList(int channels)
     for (int i = 1; i <= channels; ++i)
         list += QString::number(i) + u'\n';
     return list;
-}
-
-// Font heights given as the height of a text line, the way the recorder's
-// other programs size their fonts: the largest size whose line fits.
-QFont fontOfLineHeight(const QString& family, QFont::Weight weight, int lineHeight)
-{
-    QFont font(family);
-    font.setWeight(weight);
-    for (int pixels = lineHeight; pixels > 6; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).height() <= lineHeight)
-            break;
-    }
-    return font;
-}
-
-QFont cellFont()
-{
-    return fontOfLineHeight(QStringLiteral("Arial"), QFont::Medium, 14);
-}
-
-QFont headingFont()
-{
-    return fontOfLineHeight(QStringLiteral("MS Sans Serif"), QFont::Black, 14);
 }
 
 } // namespace
@@ -157,7 +133,7 @@ void CGridFrameSetup::OnSetup()
     SetFixedColumnCount(1);
     SetRowHeight(0, kRowHeight + 4);
 
-    const QFont heading = headingFont();
+    const QFont heading = GridHeadingFont();
     const char* headingKeys[] = {"F010014", "F010015", "F010015", "F010016", "F010017",
                                  "F010018", "F010019", "F010020", "F010022"};
     SetItemText(0, 0, GetLangText("F010013"));
@@ -179,7 +155,7 @@ void CGridFrameSetup::OnSetup()
                                AudioChoices(hw.audioCount, m_nBoardModel),
                                seconds,
                                QStringLiteral("1\n2\n3\n4\n5\n")};
-    const QFont body = cellFont();
+    const QFont body = GridCellFont();
     for (int camera = 0; camera < cameras; ++camera) {
         const int row = camera + 1;
         SetItemText(row, 0, QStringLiteral("Cam%1").arg(camera + 1));

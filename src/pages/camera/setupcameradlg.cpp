@@ -22,32 +22,19 @@
 
 namespace {
 
-// Positions in the camera page's row list.
-enum CameraRow : std::size_t {
-    RowBrightness, RowHue, RowContrast, RowSaturation, RowTitle, RowColor, RowFont, RowLinkSensor,
-    RowLinkControl, RowSensorFrom = 15, RowSensorTo, RowFullScreenMask, RowFullScreenDwell,
+// The live adjustments: slider, its readout and the host command it sends,
+// in the order the defaults send them.
+struct Adjustment
+{
+    QSlider* Ui::CSetupCameraDlg::*slider;
+    QLabel* Ui::CSetupCameraDlg::*readout;
+    uintptr_t command;
 };
-
-// What a camera stores from the page, in the order it is written. The
-// pan/tilt panel's own rows follow.
-const std::size_t kStoredRows[] = {
-    RowBrightness, RowHue,      RowContrast,    RowSaturation,     RowTitle,          RowColor,          RowFont,
-    RowLinkSensor, RowSensorFrom, RowSensorTo, RowLinkControl, RowFullScreenMask, RowFullScreenDwell,
-};
-// What "Default all camera setting" writes to every camera; each camera keeps
-// its full-screen popup.
-const std::size_t kDefaultAllRows[] = {
-    RowTitle,      RowColor,      RowFont,     RowBrightness,  RowHue, RowContrast, RowSaturation,
-    RowLinkSensor, RowSensorFrom, RowSensorTo, RowLinkControl,
-};
-// What the default buttons put back into the controls (the title only when not opening).
-const std::size_t kDefaultRows[] = {
-    RowBrightness, RowHue, RowContrast, RowSaturation, RowLinkControl, RowLinkSensor, RowSensorFrom, RowSensorTo,
-    RowColor,      RowFont,
-};
-// Host commands of the live adjustment, in the order the defaults send them.
-const std::pair<std::size_t, uintptr_t> kAdjustCommands[] = {
-    {RowBrightness, 6}, {RowContrast, 7}, {RowHue, 8}, {RowSaturation, 9},
+const Adjustment kAdjustments[] = {
+    {&Ui::CSetupCameraDlg::brightnessSlider, &Ui::CSetupCameraDlg::brightnessValue, 6},
+    {&Ui::CSetupCameraDlg::contrastSlider, &Ui::CSetupCameraDlg::contrastValue, 7},
+    {&Ui::CSetupCameraDlg::hueSlider, &Ui::CSetupCameraDlg::hueValue, 8},
+    {&Ui::CSetupCameraDlg::saturationSlider, &Ui::CSetupCameraDlg::saturationValue, 9},
 };
 
 constexpr uint32_t kModelFullSaturation = 0x10412;
@@ -62,6 +49,20 @@ bool IsLocal()
 bool LessNoCase(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+// What the default buttons leave as it is: each camera keeps its full-screen popup.
+SettingPick KeptByDefaults()
+{
+    return SettingPick::Except({Setting::FullScreenMask, Setting::FullScreenDwellTime});
+}
+
+// A link panel's mask ("%d").
+template <typename Panel>
+SettingAdapter PanelMask(Panel* panel)
+{
+    return {[panel](const QString& text) { panel->SetMask(static_cast<uint32_t>(SignedLeadingNumber(text))); },
+            [panel] { return QString::number(panel->GetMask()); }};
 }
 
 } // namespace
@@ -79,7 +80,6 @@ void CSetupCameraDlg::OnInitDialog()
     ui->setupUi(this);
     m_nCurrentCamera = 0;
     app.m_nCurCamera = 0;
-    m_nDefaultSaturation = app.m_HwInfo.boardModel == kModelFullSaturation ? 100 : 50;
 
     PlacePanel(m_pSelCamera = new CChildSelCamera, ui->selCameraFrame);
     m_pPreview = new CLivePreview(this, ui->previewFrame);
@@ -90,29 +90,51 @@ void CSetupCameraDlg::OnInitDialog()
     m_pPreview->SetCameraChooser([this](int camera) { m_pSelCamera->SetCamera(camera); });
 
     FillFontList();
+    BindSettings(app.m_HwInfo.boardModel == kModelFullSaturation ? 100 : 50);
     SetDefaults(true);
-    SetCaptions();
     app.m_ConfigDB.ResetModData();
     LoadCamera(0);
     if (app.m_HwInfo.boardModel == BoardModel::kIpServer)
         ui->sensorCheck->setEnabled(false);
 
     connect(m_pSelCamera, &CChildSelCamera::cameraSelected, this, &CSetupCameraDlg::OnCameraSelected);
-    const std::pair<std::size_t, QLabel*> readouts[] = {
-        {RowBrightness, ui->brightnessValue}, {RowHue, ui->hueValue},
-        {RowContrast, ui->contrastValue},     {RowSaturation, ui->saturationValue},
-    };
-    for (const auto& [row, value] : readouts) {
-        QSlider* slider = Slider(row);
-        value->setNum(slider->value());
-        connect(slider, &QSlider::valueChanged, value, qOverload<int>(&QLabel::setNum));
+    for (const Adjustment& adjustment : kAdjustments) {
+        QSlider* slider = ui.get()->*adjustment.slider;
+        QLabel* readout = ui.get()->*adjustment.readout;
+        readout->setNum(slider->value());
+        connect(slider, &QSlider::valueChanged, readout, qOverload<int>(&QLabel::setNum));
         // Actions are what the operator does (drag, keys, wheel, clicks);
         // loading a camera sets values without them.
-        connect(slider, &QSlider::actionTriggered, this, [this, row = row] { OnSliderScrolled(row); });
+        connect(slider, &QSlider::actionTriggered, this,
+                [this, slider, command = adjustment.command] { OnSliderScrolled(slider, command); });
     }
     connect(ui->colorButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnColorButton);
     connect(ui->defaultButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnDefaultCamera);
     connect(ui->defaultAllButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnDefaultAllCameras);
+}
+
+void CSetupCameraDlg::BindSettings(int defaultSaturation)
+{
+    // In the order a camera is stored; the pan/tilt panel stores its own after these.
+    m_Binder.Bind(Setting::Brightness, ui->brightnessSlider)
+        .Bind(Setting::Hue, ui->hueSlider)
+        .Bind(Setting::Contrast, ui->contrastSlider)
+        .Bind(Setting::Saturation, ui->saturationSlider)
+        .WithDefault(QString::number(defaultSaturation))
+        .Bind(Setting::CameraPosition, ui->titleEdit)
+        .Bind(Setting::PositionColor, {[this](const QString& text) { SetColor(static_cast<uint32_t>(LeadingNumber(text))); },
+                                       [this] { return QString::number(m_nColor); }})
+        .Bind(Setting::PositionFont, {[this](const QString& text) { SelectFont(text); },
+                                      [this] { return ui->fontList->currentText(); }})
+        .Bind(Setting::LinkToSensor, PanelMask(m_pLinkSensor))
+        .Bind(Setting::SensorWorkingFrom, {[this](const QString& text) { m_pLinkSensor->SetFromTime(LeadingNumber(text)); },
+                                           [this] { return m_pLinkSensor->GetTimes().first; }})
+        .Bind(Setting::SensorWorkingTo, {[this](const QString& text) { m_pLinkSensor->SetToTime(LeadingNumber(text)); },
+                                         [this] { return m_pLinkSensor->GetTimes().second; }})
+        .Bind(Setting::LinkToControl, PanelMask(m_pLinkControl))
+        .Bind(Setting::FullScreenMask,
+              CheckMask({{ui->motionCheck, kFullScreenMotion}, {ui->sensorCheck, kFullScreenSensor}}, MaskText::Decimal))
+        .Bind(Setting::FullScreenDwellTime, ui->dwellEdit);
 }
 
 void CSetupCameraDlg::PlacePanel(CChildDialog* panel, QWidget* frame)
@@ -126,25 +148,6 @@ void CSetupCameraDlg::PlacePanel(CChildDialog* panel, QWidget* frame)
     // From here on the frame's layout keeps the panel in the frame's place on every size change.
     delete frame->parentWidget()->layout()->replaceWidget(frame, panel);
     panel->show();
-}
-
-void CSetupCameraDlg::SetCaptions()
-{
-    ui->positionGroup->setTitle(GetLangText("H010001"));
-    ui->pantiltGroup->setTitle(GetLangText("H010002"));
-    ui->linkSensorGroup->setTitle(GetLangText("H010003"));
-    ui->linkControlGroup->setTitle(GetLangText("H010004"));
-    ui->adjustGroup->setTitle(GetLangText("H010005"));
-    ui->brightnessLabel->setText(GetLangText("H010006"));
-    ui->hueLabel->setText(GetLangText("H010007"));
-    ui->contrastLabel->setText(GetLangText("H010008"));
-    ui->saturationLabel->setText(GetLangText("H010009"));
-    ui->fullScreenGroup->setTitle(GetLangText("H010023"));
-    ui->motionCheck->setText(GetLangText("H010026"));
-    ui->sensorCheck->setText(GetLangText("H010027"));
-    ui->dwellLabel->setText(GetLangText("H010022"));
-    ui->defaultButton->setText(GetLangText("H010024"));
-    ui->defaultAllButton->setText(GetLangText("H010025"));
 }
 
 void CSetupCameraDlg::FillFontList()
@@ -194,123 +197,16 @@ void CSetupCameraDlg::OnColorButton()
         SetColor(ColorToRef(chosen));
 }
 
-QSlider* CSetupCameraDlg::Slider(std::size_t row) const
-{
-    switch (row) {
-    case RowBrightness: return ui->brightnessSlider;
-    case RowHue: return ui->hueSlider;
-    case RowContrast: return ui->contrastSlider;
-    case RowSaturation: return ui->saturationSlider;
-    default: return nullptr;
-    }
-}
-
-QString CSetupCameraDlg::RowDefault(std::size_t row) const
-{
-    // Boards of one model start with full saturation.
-    if (row == RowSaturation)
-        return QString::number(m_nDefaultSaturation);
-    return QLatin1String(CatalogueRow(SettingList::Camera, row).defaultValue);
-}
-
-void CSetupCameraDlg::ShowValue(std::size_t row, const QString& value)
-{
-    switch (row) {
-    case RowBrightness:
-    case RowHue:
-    case RowContrast:
-    case RowSaturation:
-        Slider(row)->setValue(LeadingNumber(value));
-        break;
-    case RowTitle:
-        ui->titleEdit->setText(value);
-        break;
-    case RowColor:
-        SetColor(static_cast<uint32_t>(LeadingNumber(value)));
-        break;
-    case RowFont:
-        SelectFont(value);
-        break;
-    case RowLinkSensor:
-        m_pLinkSensor->SetMask(static_cast<uint32_t>(SignedLeadingNumber(value)));
-        break;
-    case RowSensorFrom:
-        m_pLinkSensor->SetFromTime(LeadingNumber(value));
-        break;
-    case RowSensorTo:
-        m_pLinkSensor->SetToTime(LeadingNumber(value));
-        break;
-    case RowLinkControl:
-        m_pLinkControl->SetMask(static_cast<uint32_t>(SignedLeadingNumber(value)));
-        break;
-    case RowFullScreenMask: {
-        const int mask = LeadingNumber(value);
-        ui->motionCheck->setChecked(mask & kFullScreenMotion);
-        ui->sensorCheck->setChecked(mask & kFullScreenSensor);
-        break;
-    }
-    case RowFullScreenDwell:
-        ui->dwellEdit->setText(value);
-        break;
-    default:
-        break;
-    }
-}
-
-QString CSetupCameraDlg::ValueOf(std::size_t row) const
-{
-    switch (row) {
-    case RowBrightness:
-    case RowHue:
-    case RowContrast:
-    case RowSaturation:
-        return QString::number(Slider(row)->value());
-    case RowTitle:
-        return ui->titleEdit->text();
-    case RowColor:
-        return QString::number(m_nColor);
-    case RowFont:
-        return ui->fontList->currentText();
-    case RowLinkSensor:
-        return QString::number(m_pLinkSensor->GetMask());
-    case RowSensorFrom:
-        return m_pLinkSensor->GetTimes().first;
-    case RowSensorTo:
-        return m_pLinkSensor->GetTimes().second;
-    case RowLinkControl:
-        return QString::number(m_pLinkControl->GetMask());
-    case RowFullScreenMask:
-        return QString::number((ui->motionCheck->isChecked() ? kFullScreenMotion : 0)
-                               | (ui->sensorCheck->isChecked() ? kFullScreenSensor : 0));
-    case RowFullScreenDwell:
-        return ui->dwellEdit->text();
-    default:
-        return {};
-    }
-}
-
 void CSetupCameraDlg::LoadCamera(int camera)
 {
-    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
-    for (std::size_t row : kStoredRows) {
-        QString value;
-        if (!db.GetModData(QLatin1String(CatalogueRow(SettingList::Camera, row).code), camera, value))
-            value = RowDefault(row);
-        ShowValue(row, value);
-    }
+    m_Binder.Load(camera);
     m_pPantilt->LoadPtz(camera);
-}
-
-void CSetupCameraDlg::WriteRows(std::span<const std::size_t> rows, int camera) const
-{
-    for (std::size_t row : rows)
-        SaveSetting(QLatin1String(CatalogueRow(SettingList::Camera, row).code), camera, ValueOf(row), RowDefault(row));
-    m_pPantilt->SavePtz(camera);
 }
 
 bool CSetupCameraDlg::SaveCameraData()
 {
-    WriteRows(kStoredRows, m_nCurrentCamera);
+    m_Binder.Store(m_nCurrentCamera);
+    m_pPantilt->SavePtz(m_nCurrentCamera);
     return true;
 }
 
@@ -342,38 +238,37 @@ CLivePreview* CSetupCameraDlg::Preview() const
     return m_pPreview;
 }
 
-void CSetupCameraDlg::OnSliderScrolled(std::size_t row)
+void CSetupCameraDlg::OnSliderScrolled(QSlider* slider, uintptr_t command)
 {
     if (IsLocal())
-        SendAdjustment(row);
+        SendAdjustment(slider, command);
 }
 
-void CSetupCameraDlg::SendAdjustment(std::size_t row)
+void CSetupCameraDlg::SendAdjustment(QSlider* slider, uintptr_t command)
 {
     const CConfigApp& app = GetConfigApp();
     const int perBoard = static_cast<int>(app.m_HwInfo.camerasPerBoard);
     if (perBoard <= 0)
         return;  // no board and channel can be named
-    const auto command = std::find_if(std::begin(kAdjustCommands), std::end(kAdjustCommands),
-                                      [row](const auto& c) { return c.first == row; });
     tagAdjustInfo info;
     info.board = m_nCurrentCamera / perBoard + 1;
     info.channel = m_nCurrentCamera % perBoard + 1;
     // While dragging, the position leads the value.
-    info.value = Slider(row)->sliderPosition();
-    SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, command->second, reinterpret_cast<intptr_t>(&info), this);
+    info.value = slider->sliderPosition();
+    SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, command, reinterpret_cast<intptr_t>(&info), this);
 }
 
 void CSetupCameraDlg::SetDefaults(bool initial)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (std::size_t row : kDefaultRows)
-        ShowValue(row, RowDefault(row));
+    // The title is emptied only by the buttons.
+    m_Binder.ShowDefaults(initial ? SettingPick::Except({Setting::CameraPosition, Setting::FullScreenMask,
+                                                         Setting::FullScreenDwellTime})
+                                  : KeptByDefaults());
     m_pPantilt->ResetPtz();
     if (!initial) {
-        ShowValue(RowTitle, RowDefault(RowTitle));
-        for (const auto& [row, command] : kAdjustCommands)
-            SendAdjustment(row);
+        for (const Adjustment& adjustment : kAdjustments)
+            SendAdjustment(ui.get()->*adjustment.slider, adjustment.command);
     }
     QApplication::restoreOverrideCursor();
 }
@@ -387,6 +282,8 @@ void CSetupCameraDlg::OnDefaultAllCameras()
 {
     SetDefaults(false);
     const int cameras = static_cast<int>(GetConfigApp().m_HwInfo.cameraCount);
-    for (int camera = 0; camera < cameras; ++camera)
-        WriteRows(kDefaultAllRows, camera);
+    for (int camera = 0; camera < cameras; ++camera) {
+        m_Binder.Store(camera, KeptByDefaults());
+        m_pPantilt->SavePtz(camera);
+    }
 }

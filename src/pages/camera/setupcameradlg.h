@@ -1,11 +1,11 @@
 #pragma once
 
+#include "setupwnd/settingsbinder.h"
 #include "setupwnd/setuppage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 class CChildDialog;
 class CChildLinkControlDlg;
@@ -44,25 +44,19 @@ protected:
 
 private:
     void PlacePanel(CChildDialog* panel, QWidget* frame);
-    void SetCaptions();
     void FillFontList();
     void SelectFont(const QString& family);
     void SetColor(uint32_t colorRef);
     void OnColorButton();
 
-    // A setting's text shown in, and taken from, its control.
-    QString RowDefault(std::size_t row) const;
-    void ShowValue(std::size_t row, const QString& value);
-    QString ValueOf(std::size_t row) const;
+    void BindSettings(int defaultSaturation);
     void LoadCamera(int camera);
-    void WriteRows(std::span<const std::size_t> rows, int camera) const;
 
     void SetDefaults(bool initial);
     void OnDefaultCamera();
     void OnDefaultAllCameras();
-    void OnSliderScrolled(std::size_t row);
-    void SendAdjustment(std::size_t row);
-    QSlider* Slider(std::size_t row) const;
+    void OnSliderScrolled(QSlider* slider, uintptr_t command);
+    void SendAdjustment(QSlider* slider, uintptr_t command);
 
     std::unique_ptr<Ui::CSetupCameraDlg> ui;
     CChildSelCamera* m_pSelCamera = nullptr;
@@ -70,7 +64,7 @@ private:
     CChildLinkSensorDlg* m_pLinkSensor = nullptr;
     CChildLinkControlDlg* m_pLinkControl = nullptr;
     CChildPantiltDlg* m_pPantilt = nullptr;
+    CSettingsBinder m_Binder;
     int m_nCurrentCamera = 0;
-    int m_nDefaultSaturation = 50;
     uint32_t m_nColor = 0xFFFFFF;  // 0x00BBGGRR
 };

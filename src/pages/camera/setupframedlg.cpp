@@ -22,43 +22,9 @@ namespace {
 
 using Grid = CGridFrameSetup;
 
-const SettingRow& Setting(const char* code)
+QString Read(const SettingRow& setting, int index)
 {
-    const SettingRow* row = FindSettingRow(code);
-    Q_ASSERT(row);
-    return *row;
-}
-
-// The recording settings of the grid, by grid column.
-struct ColumnSetting
-{
-    Grid::Column column;
-    const char* code;
-};
-// In the order a row is stored.
-const ColumnSetting kRowSettings[] = {
-    {Grid::ColResolution, "100001"}, {Grid::ColRate, "100002"},   {Grid::ColPreAlarm, "100006"},
-    {Grid::ColPostAlarm, "100007"},  {Grid::ColAudio, "100003"},  {Grid::ColAudioGain, "100004"},
-    {Grid::ColQuality, "100005"},
-};
-const char* const kResolution = "100001";
-const char* const kRate = "100002";
-const char* const kUseCamera = "100017";
-const char* const kImageWidth = "100015";
-const char* const kImageHeight = "100016";
-const char* const kSwitchingTime = "100018";
-const char* const kIntensiveRate = "100008";
-const char* const kIntensiveResolution = "100011";
-
-QString Read(const char* code, int index)
-{
-    return ReadSetting(GetConfigApp().m_ConfigDB, Setting(code), index);
-}
-
-void Store(const char* code, int index, const QString& value)
-{
-    const SettingRow& row = Setting(code);
-    GetConfigApp().SaveSetting(QString::fromLatin1(row.code), index, value, QString::fromLatin1(row.defaultValue));
+    return ReadSetting(GetConfigApp().m_ConfigDB, setting, index);
 }
 
 bool isLocal()
@@ -124,19 +90,9 @@ void CSetupFrameDlg::OnInitDialog()
             w->setEnabled(false);
     }
 
-    ui->previousButton->setText(GetLangText("F010001"));
-    ui->defaultButton->setText(GetLangText("F010002"));
-    ui->intensiveButton->setText(GetLangText("F010003"));
-    ui->regularButton->setText(GetLangText("F010004"));
-    ui->syncButton->setText(GetLangText("F010005"));
-    ui->estimateGroup->setTitle(GetLangText("F010011"));
-    ui->switchingLabel->setText(GetLangText("F010023"));
-    ui->videoFormatGroup->setTitle(GetLangText("F010024"));
-    ui->tvoutButton->setText(GetLangText("F010025"));
-    ui->videolossButton->setText(GetLangText("F010026"));
-
     CGridFrameSetup* grid = ui->frameGrid;
     grid->Setup();
+    BindSettings();
     LoadGrid();
 
     connect(grid, &CGridFrameSetup::gridRowChanged, this, &CSetupFrameDlg::OnGridRowChanged);
@@ -153,26 +109,46 @@ void CSetupFrameDlg::OnInitDialog()
     connect(ui->autodeleteButton, &QPushButton::clicked, this, &CSetupFrameDlg::RunDialog<CSetupAutoDeleteDlg>);
 }
 
+void CSetupFrameDlg::BindSettings()
+{
+    // In the order a row is stored. Only the time-shared models store the
+    // "use" column; the IP model has it without storing it.
+    m_Columns.emplace(ui->frameGrid);
+    m_Columns->Bind(Setting::RecordingResolution, Grid::ColResolution)
+        .Bind(Setting::RecordingFrameRate, Grid::ColRate)
+        .Bind(Setting::PreAlarm, Grid::ColPreAlarm)
+        .Bind(Setting::PostAlarm, Grid::ColPostAlarm)
+        .Bind(Setting::AudioChannel, Grid::ColAudio)
+        .Bind(Setting::AudioGain, Grid::ColAudioGain)
+        .Bind(Setting::ImageQuality, Grid::ColQuality)
+        .Bind(Setting::UseCamera, Grid::ColUseCamera);
+    if (!BoardModel::IsTimeShared(GetConfigApp().m_HwInfo.boardModel))
+        m_Columns->ReadOnly();
+
+    // An empty box stands for the default.
+    m_Binder.Bind(Setting::AutoSwitchingTime,
+                  {[this](const QString& text) { ui->switchingEdit->setText(text); },
+                   [this] {
+                       const QString text = ui->switchingEdit->text();
+                       return text.isEmpty() ? QLatin1String(Setting::AutoSwitchingTime.defaultValue) : text;
+                   }});
+}
+
 template <typename Dialog>
 void CSetupFrameDlg::RunDialog()
 {
     Dialog dialog(this);
-    GetConfigApp().Prompter().ExecDialog(&dialog);
+    dialog.Run();
 }
 
 void CSetupFrameDlg::LoadGrid()
 {
     CGridFrameSetup* grid = ui->frameGrid;
-    const bool useColumn = grid->CameraColumns() > CGridFrameSetup::ColUseCamera;
-    for (int camera = 0; camera < grid->CameraCount(); ++camera) {
-        for (const ColumnSetting& s : kRowSettings)
-            grid->SetText(camera, s.column, Read(s.code, camera));
-        grid->SetText(camera, CGridFrameSetup::ColRateSlider, grid->Text(camera, CGridFrameSetup::ColRate));
-        if (useColumn)
-            grid->SetText(camera, CGridFrameSetup::ColUseCamera, Read(kUseCamera, camera));
-    }
+    m_Columns->Load();
+    for (int camera = 0; camera < grid->CameraCount(); ++camera)
+        grid->SetText(camera, Grid::ColRateSlider, grid->Text(camera, Grid::ColRate));
     grid->viewport()->update();
-    ui->switchingEdit->setText(Read(kSwitchingTime, 0));
+    m_Binder.Load(0);
     UpdateEstimate();
 }
 
@@ -181,15 +157,13 @@ void CSetupFrameDlg::StoreRow(int camera)
     const CGridFrameSetup* grid = ui->frameGrid;
     if (camera < 0 || camera >= grid->CameraCount())
         return;
-    for (const ColumnSetting& s : kRowSettings)
-        Store(s.code, camera, grid->Text(camera, s.column));
-    if (BoardModel::IsTimeShared(GetConfigApp().m_HwInfo.boardModel))
-        Store(kUseCamera, camera, grid->Text(camera, CGridFrameSetup::ColUseCamera));
-
-    // Any other text is recorded at the smallest NTSC size.
-    const PictureSize* size = FindPictureSize(grid->Text(camera, CGridFrameSetup::ColResolution));
-    Store(kImageWidth, camera, QString::fromLatin1(size ? size->width : "352"));
-    Store(kImageHeight, camera, QString::fromLatin1(size ? size->height : "240"));
+    m_Columns->Store(camera);
+    // Any other text is recorded at the defaults, the smallest NTSC size.
+    const PictureSize* size = FindPictureSize(grid->Text(camera, Grid::ColResolution));
+    SaveSetting(Setting::ImageWidth, camera,
+                QLatin1String(size ? size->width : Setting::ImageWidth.defaultValue));
+    SaveSetting(Setting::ImageHeight, camera,
+                QLatin1String(size ? size->height : Setting::ImageHeight.defaultValue));
 }
 
 std::vector<FrameCamera> CSetupFrameDlg::Cameras() const
@@ -201,9 +175,9 @@ std::vector<FrameCamera> CSetupFrameDlg::Cameras() const
         c.resolution = grid->Text(i, CGridFrameSetup::ColResolution);
         c.rate = grid->Number(i, CGridFrameSetup::ColRate);
         c.quality = grid->Number(i, CGridFrameSetup::ColQuality);
-        c.inUse = Read(kUseCamera, i) != QLatin1String("0");
-        c.intensiveRate = LeadingNumber(Read(kIntensiveRate, i));
-        c.intensiveResolution = LeadingNumber(Read(kIntensiveResolution, i));
+        c.inUse = Read(Setting::UseCamera, i) != QLatin1String("0");
+        c.intensiveRate = LeadingNumber(Read(Setting::IntensiveFrameRate, i));
+        c.intensiveResolution = LeadingNumber(Read(Setting::IntensiveResolution, i));
     }
     return cameras;
 }
@@ -224,12 +198,10 @@ void CSetupFrameDlg::OnGridRowChanged(int camera)
         // change that came with it, go back to what is stored, so the grid
         // never shows a load the boards cannot take. The row's other edits
         // are kept.
-        const QString stored = QString::number(LeadingNumber(Read(kRate, camera)));
-        grid->SetText(camera, CGridFrameSetup::ColRate, stored);
-        grid->SetText(camera, CGridFrameSetup::ColRateSlider, stored);
-        grid->SetText(camera, CGridFrameSetup::ColResolution, Read(kResolution, camera));
-        if (grid->CameraColumns() > CGridFrameSetup::ColUseCamera)
-            grid->SetText(camera, CGridFrameSetup::ColUseCamera, Read(kUseCamera, camera));
+        const QString stored = QString::number(LeadingNumber(Read(Setting::RecordingFrameRate, camera)));
+        grid->SetText(camera, Grid::ColRate, stored);
+        grid->SetText(camera, Grid::ColRateSlider, stored);
+        m_Columns->Load(camera, SettingPick::Only({Setting::RecordingResolution, Setting::UseCamera}));
     }
     StoreRow(camera);
     UpdateEstimate();
@@ -248,14 +220,11 @@ void CSetupFrameDlg::OnCameraClicked(int camera)
 void CSetupFrameDlg::OnPreviousSettings()
 {
     CConfigDatabase& db = GetConfigApp().m_ConfigDB;
-    const bool timeShared = BoardModel::IsTimeShared(GetConfigApp().m_HwInfo.boardModel);
-    for (int camera = 0; camera < ui->frameGrid->CameraCount(); ++camera) {
-        for (const ColumnSetting& s : kRowSettings)
-            db.SaveFrameCfgDataFromModData(QString::fromLatin1(s.code), camera);
-        if (timeShared)
-            db.SaveFrameCfgDataFromModData(QString::fromLatin1(kUseCamera), camera);
-    }
-    db.SaveFrameCfgDataFromModData(QString::fromLatin1(kSwitchingTime), 0);
+    for (int camera = 0; camera < m_Columns->Count(); ++camera)
+        for (const SettingRow* setting : m_Columns->StoredSettings())
+            db.SaveFrameCfgDataFromModData(QLatin1String(setting->code), camera);
+    for (const SettingRow* setting : m_Binder.StoredSettings())
+        db.SaveFrameCfgDataFromModData(QLatin1String(setting->code), 0);
     LoadGrid();
 }
 
@@ -265,15 +234,11 @@ void CSetupFrameDlg::OnDefaultSettings()
     const tagHwInfo& hw = GetConfigApp().m_HwInfo;
     const QString rate = QString::number(hw.defaultFrameRate);
     for (int camera = 0; camera < grid->CameraCount(); ++camera) {
-        grid->SetText(camera, CGridFrameSetup::ColResolution,
+        grid->SetText(camera, Grid::ColResolution,
                       hw.videoStandard == 2 ? QStringLiteral("360X240") : QStringLiteral("360X288"));
-        grid->SetText(camera, CGridFrameSetup::ColRate, rate);
-        grid->SetText(camera, CGridFrameSetup::ColRateSlider, rate);
-        for (const ColumnSetting& s : kRowSettings)
-            if (s.column >= CGridFrameSetup::ColPreAlarm)
-                grid->SetText(camera, s.column, QString::fromLatin1(Setting(s.code).defaultValue));
-        if (BoardModel::IsTimeShared(hw.boardModel))
-            grid->SetText(camera, CGridFrameSetup::ColUseCamera, QStringLiteral("1"));
+        grid->SetText(camera, Grid::ColRate, rate);
+        grid->SetText(camera, Grid::ColRateSlider, rate);
+        m_Columns->ShowDefaults(camera, SettingPick::Except({Setting::RecordingResolution, Setting::RecordingFrameRate}));
         StoreRow(camera);
     }
     grid->viewport()->update();
@@ -296,8 +261,7 @@ void CSetupFrameDlg::OnVideoStandard(uint32_t standard)
 
 bool CSetupFrameDlg::SaveSwitchingTime()
 {
-    const QString text = ui->switchingEdit->text();
-    Store(kSwitchingTime, 0, text.isEmpty() ? QStringLiteral("3") : text);
+    m_Binder.Store(0);
     return true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "store/framebudget.h"
+#include "setupwnd/settingcolumns.h"
+#include "setupwnd/settingsbinder.h"
 #include "setupwnd/setuppage.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,6 +47,7 @@ protected:
     void OnInitDialog() override;
 
 private:
+    void BindSettings();
     void LoadGrid();
     void StoreRow(int camera);
     void UpdateEstimate();
@@ -56,5 +60,7 @@ private:
     void RunDialog();
 
     std::unique_ptr<Ui::CSetupFrameDlg> ui;
+    std::optional<CSettingColumns> m_Columns;  // over the grid, once it exists
+    CSettingsBinder m_Binder;                  // the switching interval
     CLivePreview* m_pPreview = nullptr;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
+
 #include <memory>
 
 namespace Ui { class CSetupIntensiveDlg; }
@@ -8,7 +10,7 @@ namespace Ui { class CSetupIntensiveDlg; }
 // Intensive recording of one camera: for how long, at which rate, picture
 // size and quality it records after a motion or sensor event, and which
 // events start it. Apply keeps the dialog open.
-class CSetupIntensiveDlg : public QDialog
+class CSetupIntensiveDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -22,13 +24,13 @@ public:
 private:
     void OnInitDialog();
     void LoadCamera(int camera);
-    // Stores camera with the dialog's selections; resolutionEntry is the
-    // "Recording resolution" entry to store.
-    void StoreCamera(int camera, int resolutionEntry);
-    void OnApply();
+    // Stores camera with the dialog's selections.
+    void StoreCamera(int camera);
+    void OnApply() override;
     void OnReset();
     // The resolution entry of a camera's own picture size (time-shared boards).
     static int NormalResolutionEntry(int camera);
 
     std::unique_ptr<Ui::CSetupIntensiveDlg> ui;
+    CSettingsBinder m_Binder;
 };

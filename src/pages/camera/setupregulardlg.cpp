@@ -5,14 +5,10 @@
 #include "app/configapp.h"
 #include "store/settingcatalogue.h"
 
-#include <QPalette>
-
-#include <cstdlib>
 #include <iterator>
 
 namespace {
 
-const char* const kInterval = "100013";
 // The interval of a camera whose value was never stored.
 constexpr int kUnstoredSeconds = 600;
 
@@ -23,7 +19,7 @@ constexpr int kEntries = kSecondEntries + int(std::size(kMinuteEntries));
 
 } // namespace
 
-CSetupRegularDlg::CSetupRegularDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::CSetupRegularDlg>())
+CSetupRegularDlg::CSetupRegularDlg(QWidget* parent) : CSubDialog(parent), ui(std::make_unique<Ui::CSetupRegularDlg>())
 {
     OnInitDialog();
 }
@@ -41,19 +37,7 @@ int CSetupRegularDlg::IntervalSeconds(int entry)
 
 void CSetupRegularDlg::OnInitDialog()
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
-
-    setWindowTitle(GetLangText("F020001"));
-    ui->cameraLabel->setText(GetLangText("F020002"));
-    ui->intervalLabel->setText(GetLangText("F020003"));
-    ui->applyButton->setText(GetLangText("F020004"));
-    ui->applyAllButton->setText(GetLangText("F020005"));
-    ui->resetAllButton->setText(GetLangText("F020006"));
-    ui->closeButton->setText(GetLangText("F020009"));
+    SetupForm(*ui);
 
     const uint32_t cameras = GetConfigApp().m_HwInfo.cameraCount;
     for (uint32_t camera = 0; camera < cameras; ++camera)
@@ -66,58 +50,38 @@ void CSetupRegularDlg::OnInitDialog()
         ui->intervalCombo->addItem(QString::asprintf("%02d ", m) + minutes);
 
     ui->cameraCombo->setCurrentIndex(0);
+    m_Binder.Bind(Setting::RegularIntervalTime, NearestEntry(ui->intervalCombo, &CSetupRegularDlg::IntervalSeconds))
+        .WhenUnstored(QString::number(kUnstoredSeconds));
     LoadCamera(0);
 
     connect(ui->cameraCombo, &QComboBox::currentIndexChanged, this, &CSetupRegularDlg::LoadCamera);
-    connect(ui->intervalCombo, &QComboBox::currentIndexChanged, this,
-            [this](int entry) { m_nIntervalSeconds = IntervalSeconds(entry); });
-    connect(ui->applyButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnApply);
+    ConnectButtons(ui->applyButton, ui->closeButton);
     connect(ui->applyAllButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnApplyAll);
     connect(ui->resetAllButton, &QPushButton::clicked, this, &CSetupRegularDlg::OnResetAll);
-    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CSetupRegularDlg::LoadCamera(int camera)
 {
-    if (camera < 0)
-        return;
-    QString value;
-    const int stored = GetConfigApp().m_ConfigDB.GetModData(QString::fromLatin1(kInterval), camera, value)
-                           ? LeadingNumber(value)
-                           : kUnstoredSeconds;
-    // A stored interval no entry has exactly shows the nearest entry.
-    int nearest = 0;
-    for (int entry = 1; entry < kEntries; ++entry)
-        if (std::abs(IntervalSeconds(entry) - stored) < std::abs(IntervalSeconds(nearest) - stored))
-            nearest = entry;
-    ui->intervalCombo->setCurrentIndex(nearest);
-    m_nIntervalSeconds = IntervalSeconds(nearest);
-}
-
-void CSetupRegularDlg::StoreCamera(int camera)
-{
-    const SettingRow& row = *FindSettingRow(kInterval);
-    GetConfigApp().SaveSetting(QString::fromLatin1(row.code), camera, QString::number(m_nIntervalSeconds),
-                               QString::fromLatin1(row.defaultValue));
+    if (camera >= 0)
+        m_Binder.Load(camera);
 }
 
 void CSetupRegularDlg::OnApply()
 {
     const int camera = ui->cameraCombo->currentIndex();
     if (camera >= 0)
-        StoreCamera(camera);
+        m_Binder.Store(camera);
 }
 
 void CSetupRegularDlg::OnApplyAll()
 {
     const int cameras = static_cast<int>(GetConfigApp().m_HwInfo.cameraCount);
     for (int camera = 0; camera < cameras; ++camera)
-        StoreCamera(camera);
+        m_Binder.Store(camera);
 }
 
 void CSetupRegularDlg::OnResetAll()
 {
-    ui->intervalCombo->setCurrentIndex(0);
-    m_nIntervalSeconds = 0;
+    m_Binder.ShowDefaults();
     OnApplyAll();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
+
 #include <memory>
 
 namespace Ui { class CSetupRegularDlg; }
 
 // Regular-interval recording: the interval at which each camera records.
-class CSetupRegularDlg : public QDialog
+class CSetupRegularDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -20,11 +22,10 @@ public:
 private:
     void OnInitDialog();
     void LoadCamera(int camera);
-    void StoreCamera(int camera);
-    void OnApply();
+    void OnApply() override;
     void OnApplyAll();
     void OnResetAll();
 
     std::unique_ptr<Ui::CSetupRegularDlg> ui;
-    int m_nIntervalSeconds = 0;
+    CSettingsBinder m_Binder;
 };

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "setupwnd/subdialog.h"
+
 #include <memory>
 
 namespace Ui { class CSetupSyncronizeRecDlg; }
 
 // Synchronized recording: laid out, with nothing behind it yet. Apply and
 // Close end it; nothing is read or stored.
-class CSetupSyncronizeRecDlg : public QDialog
+class CSetupSyncronizeRecDlg : public CSubDialog
 {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
+
 #include <memory>
 
 namespace Ui { class CSetupVideolossDlg; }
@@ -8,7 +10,7 @@ namespace Ui { class CSetupVideolossDlg; }
 // What the recorder does when a camera loses its signal: switch a control
 // output, sound the beeper, at once or after a delay and for a time.
 // Apply keeps the dialog open; Close ends it without storing.
-class CSetupVideolossDlg : public QDialog
+class CSetupVideolossDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -18,10 +20,10 @@ public:
 
 private:
     void OnInitDialog();
-    void Load();
-    void Save();
+    void OnApply() override;
+    // 0 transparent, 1 delayed.
     void SetActivation(int activation);
 
     std::unique_ptr<Ui::CSetupVideolossDlg> ui;
-    int m_nActivation = 0;  // 0 transparent, 1 delayed
+    CSettingsBinder m_Binder;
 };

@@ -8,45 +8,11 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QPalette>
 
 namespace {
 
-const char* const kMode = "700024";
-const char* const kCameraMask = "700025";
-const char* const kSwitchingTime = "700026";
-const char* const kFontSize = "700027";
-const char* const kFontName = "700028";
-
 const QString kDefaultFont = QStringLiteral("MS Sans Serif");
 constexpr int kDefaultSizeEntry = 7;  // "22"
-
-bool Stored(const char* code, QString& value)
-{
-    return GetConfigApp().m_ConfigDB.GetModData(QString::fromLatin1(code), 0, value);
-}
-
-void Store(const char* code, const QString& value)
-{
-    const SettingRow& row = *FindSettingRow(code);
-    GetConfigApp().SaveSetting(QString::fromLatin1(row.code), 0, value, QString::fromLatin1(row.defaultValue));
-}
-
-void SelectStored(QComboBox* list, const char* code)
-{
-    QString value;
-    if (!Stored(code, value))
-        return;
-    const int entry = list->findText(value, Qt::MatchStartsWith);
-    if (entry >= 0)
-        list->setCurrentIndex(entry);
-}
-
-void StoreChosen(const QComboBox* list, const char* code)
-{
-    if (list->currentIndex() >= 0)
-        Store(code, list->currentText());
-}
 
 // The font families by the names the recorder knows them by, in the
 // platform's order. A family that two foundries share is listed by Qt once
@@ -85,7 +51,7 @@ bool timeShared()
 
 } // namespace
 
-CSetupTvoutDlg::CSetupTvoutDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::CSetupTvoutDlg>())
+CSetupTvoutDlg::CSetupTvoutDlg(QWidget* parent) : CSubDialog(parent), ui(std::make_unique<Ui::CSetupTvoutDlg>())
 {
     OnInitDialog();
 }
@@ -94,11 +60,7 @@ CSetupTvoutDlg::~CSetupTvoutDlg() = default;
 
 void CSetupTvoutDlg::OnInitDialog()
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
+    SetupForm(*ui);
 
     m_Boxes = {ui->camCheck1,  ui->camCheck2,  ui->camCheck3,  ui->camCheck4,  ui->camCheck5,  ui->camCheck6,
                ui->camCheck7,  ui->camCheck8,  ui->camCheck9,  ui->camCheck10, ui->camCheck11, ui->camCheck12,
@@ -109,20 +71,6 @@ void CSetupTvoutDlg::OnInitDialog()
         m_pPageGroup->addButton(m_PageButtons[size_t(page)], page);
     ui->pageButton1->setChecked(true);
 
-    setWindowTitle(GetLangText("F040001"));
-    ui->modeGroup->setTitle(GetLangText("F040002"));
-    ui->cameraGroup->setTitle(GetLangText("F040003"));
-    ui->durationGroup->setTitle(GetLangText("F040004"));
-    ui->osdGroup->setTitle(GetLangText("F040005"));
-    ui->fontLabel->setText(GetLangText("F040006"));
-    ui->sizeLabel->setText(GetLangText("F040008"));
-    ui->switchingLabel->setText(GetLangText("F040009"));
-    ui->overlayRadio->setText(GetLangText("F040010"));
-    ui->switchRadio->setText(GetLangText("F040011"));
-    ui->notUseRadio->setText(GetLangText("F040012"));
-    ui->resetButton->setText(GetLangText("F040013"));
-    ui->applyButton->setText(GetLangText("F040014"));
-    ui->closeButton->setText(GetLangText("F040015"));
     ShowBoxes();
 
     for (int s = 2; s <= 30; ++s)
@@ -132,7 +80,9 @@ void CSetupTvoutDlg::OnInitDialog()
         ui->sizeCombo->addItem(QString::number(size));
     SelectListDefaults();
 
-    Load();
+    BindSettings();
+    m_Binder.Load(0);
+    ShowBoxes();
     LayoutForCameraCount();
     LayoutForBoardModel();
     SetMode(m_nMode);
@@ -142,8 +92,7 @@ void CSetupTvoutDlg::OnInitDialog()
     connect(ui->notUseRadio, &QRadioButton::clicked, this, [this] { SetMode(ModeNotUsed); });
     connect(m_pPageGroup, &QButtonGroup::idClicked, this, &CSetupTvoutDlg::SwitchPage);
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupTvoutDlg::OnReset);
-    connect(ui->applyButton, &QPushButton::clicked, this, &CSetupTvoutDlg::Save);
-    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectButtons(ui->applyButton, ui->closeButton);
 }
 
 void CSetupTvoutDlg::SelectListDefaults()
@@ -155,19 +104,26 @@ void CSetupTvoutDlg::SelectListDefaults()
     ui->sizeCombo->setCurrentIndex(kDefaultSizeEntry);
 }
 
-void CSetupTvoutDlg::Load()
+void CSetupTvoutDlg::BindSettings()
 {
-    QString value;
-    m_nMode = Stored(kMode, value) ? LeadingNumber(value) : ModeOverlay;
-    if (!Stored(kCameraMask, value))
-        m_Mask = {};
-    else if (value.size() >= 16)
-        for (int word = 0; word < 4; ++word)
-            m_Mask[size_t(word)] = hexWord(QStringView(value).mid(word * 4, 4));
-    ShowBoxes();
-    SelectStored(ui->switchingCombo, kSwitchingTime);
-    SelectStored(ui->fontCombo, kFontName);
-    SelectStored(ui->sizeCombo, kFontSize);
+    // In the order they are stored. Nothing stored is mode 0 and no camera;
+    // the lists then keep their first choices.
+    m_Binder.Bind(Setting::TvoutMode, {[this](const QString& text) { m_nMode = LeadingNumber(text); },
+                                       [this] { return QString::number(m_nMode); }})
+        .Bind(Setting::TvoutCameraMask,
+              {[this](const QString& text) {
+                   // A shorter text leaves the words as they are.
+                   if (text.size() >= 16)
+                       for (int word = 0; word < 4; ++word)
+                           m_Mask[size_t(word)] = hexWord(QStringView(text).mid(word * 4, 4));
+               },
+               [this] { return QString::asprintf("%04x%04x%04x%04x", m_Mask[0], m_Mask[1], m_Mask[2], m_Mask[3]); }})
+        .Bind(Setting::TvoutSwitchingTime, EntryStartingWith(ui->switchingCombo))
+        .KeepWhenUnstored()
+        .Bind(Setting::TvoutOsdFontName, EntryStartingWith(ui->fontCombo))
+        .KeepWhenUnstored()
+        .Bind(Setting::TvoutOsdFontSize, EntryStartingWith(ui->sizeCombo))
+        .KeepWhenUnstored();
 }
 
 void CSetupTvoutDlg::LayoutForCameraCount()
@@ -279,7 +235,7 @@ void CSetupTvoutDlg::OnReset()
     SetMode(ModeOverlay);
 }
 
-void CSetupTvoutDlg::Save()
+void CSetupTvoutDlg::OnApply()
 {
     if (ui->overlayRadio->isChecked())
         m_nMode = ModeOverlay;
@@ -288,9 +244,5 @@ void CSetupTvoutDlg::Save()
     else if (ui->notUseRadio->isChecked())
         m_nMode = ModeNotUsed;
     TakeBoxes();
-    Store(kMode, QString::number(m_nMode));
-    Store(kCameraMask, QString::asprintf("%04x%04x%04x%04x", m_Mask[0], m_Mask[1], m_Mask[2], m_Mask[3]));
-    StoreChosen(ui->switchingCombo, kSwitchingTime);
-    StoreChosen(ui->fontCombo, kFontName);
-    StoreChosen(ui->sizeCombo, kFontSize);
+    m_Binder.Store(0);
 }

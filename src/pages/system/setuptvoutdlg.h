@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "setupwnd/settingsbinder.h"
+#include "setupwnd/subdialog.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -14,7 +16,7 @@ namespace Ui { class CSetupTvoutDlg; }
 // or one camera at a time switching through a chosen set, for how long each,
 // and the font of the on-screen text. The cameras come in pages of 16.
 // Apply keeps the dialog open; Close ends it without storing.
-class CSetupTvoutDlg : public QDialog
+class CSetupTvoutDlg : public CSubDialog
 {
     Q_OBJECT
 
@@ -28,7 +30,7 @@ public:
 
 private:
     void OnInitDialog();
-    void Load();
+    void BindSettings();
     void LayoutForCameraCount();
     void LayoutForBoardModel();
     void SetMode(int mode);
@@ -37,11 +39,12 @@ private:
     void TakeBoxes();
     void ShowBoxes();
     void OnReset();
-    void Save();
+    void OnApply() override;
     // Initial selections of the lists.
     void SelectListDefaults();
 
     std::unique_ptr<Ui::CSetupTvoutDlg> ui;
+    CSettingsBinder m_Binder;
     std::array<QCheckBox*, 16> m_Boxes{};
     std::array<QPushButton*, 4> m_PageButtons{};
     QButtonGroup* m_pPageGroup = nullptr;

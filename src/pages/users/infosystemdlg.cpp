@@ -11,6 +11,7 @@ void CInfoSystemDlg::OnInitDialog()
     auto* layout = new QVBoxLayout(this);
     auto* tree = new QTreeWidget(this);
     tree->setObjectName(QStringLiteral("systemTree"));
+    tree->setProperty("langKey", "M020004");
     tree->header()->hide();
     layout->addWidget(tree);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "setupwnd/subdialog.h"
+
 #include <memory>
 
 namespace Ui { class CSetupAutoDeleteDlg; }
 
 // How long recordings are kept: laid out, not yet connected to any setting.
 // Apply and Close both just end it; the choice is stored nowhere.
-class CSetupAutoDeleteDlg : public QDialog
+class CSetupAutoDeleteDlg : public CSubDialog
 {
     Q_OBJECT
 

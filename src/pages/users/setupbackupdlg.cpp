@@ -2,16 +2,10 @@
 
 #include "ui_setupbackupdlg.h"
 
-#include <QPalette>
-
-CSetupBackupDlg::CSetupBackupDlg(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::CSetupBackupDlg>())
+CSetupBackupDlg::CSetupBackupDlg(QWidget* parent)
+    : CSubDialog(parent, Qt::Widget), ui(std::make_unique<Ui::CSetupBackupDlg>())
 {
-    ui->setupUi(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(243, 243, 243));
-    pal.setColor(QPalette::Button, QColor(243, 243, 243));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetupForm(*ui);
 }
 
 CSetupBackupDlg::~CSetupBackupDlg() = default;

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include "setupwnd/subdialog.h"
+
 #include <memory>
 
 namespace Ui { class CSetupBackupDlg; }
 
-// Backup destination and schedule: laid out only; nothing is read or stored.
-class CSetupBackupDlg : public QWidget
+// Backup destination and schedule, in child style: laid out only; nothing is
+// read or stored.
+class CSetupBackupDlg : public CSubDialog
 {
     Q_OBJECT
 

@@ -63,7 +63,7 @@ TEST_F(CameraInMainDialogTest, LeavingStoresThePanTiltChoiceAndApplyStoresTheRes
     page->findChild<QLineEdit*>("titleEdit")->setText("Gate");
     dialog->ShowPage(CDlgConfigMain::PageFrame);
     EXPECT_EQ(Stored("000009", 0), QStringLiteral("Dome"));
-    EXPECT_EQ(Stored("000004", 0), QStringLiteral("<none>"));
+    EXPECT_EQ(Stored("000004", 0), kNone);
 
     GetConfigApp().m_HwInfo.videoStandard = 2;  // as the registry has it: no video-standard notice
     dialog->OnApply();

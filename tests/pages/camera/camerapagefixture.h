@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basefixture.h"
+#include "settingsfixture.h"
 #include "fakehost.h"
 
 #include "app/configapp.h"
@@ -11,13 +11,12 @@
 
 // A recorder with 16 cameras on boards of 4, 16 sensors and 16 controls, a
 // host window that records what it is sent, and open databases.
-class CameraPageFixture : public BaseFixture
+class CameraPageFixture : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         tagHwInfo& hw = GetConfigApp().m_HwInfo;
         hw.boardKind = 3;
         hw.cameraCount = 16;
@@ -31,7 +30,7 @@ protected:
     {
         parent.reset();
         GetConfigApp().m_pDvrWnd = nullptr;
-        BaseFixture::TearDown();
+        SettingsFixture::TearDown();
     }
 
     // Makes a panel the way its page does: over a placeholder of a parent widget.
@@ -46,22 +45,6 @@ protected:
         EXPECT_TRUE(panel->CreateGenericChildDialog(parent.get(), frame));
         parent->show();
         return panel;
-    }
-
-    // A value in force, as the recorder last applied it.
-    void Preset(const char* code, int camera, const QString& value)
-    {
-        CConfigDatabase& db = GetConfigApp().m_ConfigDB;
-        ASSERT_TRUE(db.SaveModData(QLatin1String(code), camera, value, QStringLiteral("\x01")));
-        ASSERT_TRUE(db.AppayAll());
-    }
-
-    // The staged or current value, "<none>" when nothing is stored.
-    QString Stored(const char* code, int camera)
-    {
-        QString value;
-        return GetConfigApp().m_ConfigDB.GetModData(QLatin1String(code), camera, value) ? value
-                                                                                        : QStringLiteral("<none>");
     }
 
     FakeHost host;

@@ -1,11 +1,12 @@
 #include "basefixture.h"
-#include "framegriddriver.h"
+#include "griddriver.h"
 
 #include "app/configapp.h"
 #include "pages/camera/gridframesetup.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -47,7 +48,7 @@ protected:
     {
         rowChanged.reset();
         grid.reset();
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         BaseFixture::TearDown();
     }
 
@@ -179,7 +180,7 @@ TEST_F(FrameGridTest, ColumnWidthsShareTheWidth)
 
         // And again after a resize.
         grid->resize(600, 300);
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         const int narrow = grid->GetClientWidth() - 70;
         EXPECT_EQ(grid->GetColumnWidth(Grid::ColRateSlider + 1), narrow * c.percent[Grid::ColRateSlider] / 100);
     }
@@ -188,7 +189,7 @@ TEST_F(FrameGridTest, ColumnWidthsShareTheWidth)
 TEST_F(FrameGridTest, ChangesInARowFollowTheRules)
 {
     Open(0x11216, 2, 4);
-    FrameGridDriver drive(grid.get());
+    GridDriver drive(grid.get(), GridDriver::BodyCells);
     for (int camera = 0; camera < 4; ++camera) {
         grid->SetText(camera, Grid::ColRate, "7");
         grid->SetText(camera, Grid::ColRateSlider, "7");
@@ -208,7 +209,7 @@ TEST_F(FrameGridTest, ChangesInARowFollowTheRules)
     EXPECT_EQ(ChangedRows(), QList<int>{1});
 
     rowChanged->clear();
-    drive.SlideToEnd(3, Grid::ColRateSlider);
+    drive.DragToEnd(3, Grid::ColRateSlider);
     EXPECT_EQ(grid->Text(3, Grid::ColRateSlider), "30");
     EXPECT_EQ(grid->Text(3, Grid::ColRate), "30") << "the list follows the slider";
     EXPECT_EQ(ChangedRows(), QList<int>{3});
@@ -230,7 +231,7 @@ TEST_F(FrameGridTest, LeftClickChoosesTheCameraOfTheRow)
 {
     Open(0x10412, 2, 20);
     QSignalSpy clicked(grid.get(), &Grid::cameraClicked);
-    FrameGridDriver drive(grid.get());
+    GridDriver drive(grid.get(), GridDriver::BodyCells);
     drive.Click(17, Grid::ColQuality);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toInt(), 17);

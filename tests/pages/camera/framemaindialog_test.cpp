@@ -1,18 +1,20 @@
 #include "basefixture.h"
 #include "fakehost.h"
 #include "fakevolumes.h"
-#include "framegriddriver.h"
+#include "griddriver.h"
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
 #include "setupwnd/childcamdispdlg.h"
+#include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupframedlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
 
 #include <QRadioButton>
 #include <QSettings>
+#include <QTest>
 
 #include <memory>
 
@@ -49,7 +51,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         SetVolumes(nullptr);
         GetConfigApp().m_pDvrWnd = nullptr;
         BaseFixture::TearDown();
@@ -83,7 +85,7 @@ TEST_F(FrameMainDialogTest, SwitchingToPalIsAnnouncedOnceOnApply)
     EXPECT_EQ(RegistryVideoType(), 1u);
 
     // A second apply with another change: the standard is already recorded.
-    FrameGridDriver(page->Grid()).Pick(0, CGridFrameSetup::ColQuality, "4");
+    GridDriver(page->Grid(), GridDriver::BodyCells).Pick(0, CGridFrameSetup::ColQuality, "4");
     dialog->OnApply();
     EXPECT_EQ(prompter->Texts().count(announcement), 1);
     EXPECT_EQ(prompter->Texts().count(GetLangText("S010002")), 2);

@@ -1,9 +1,9 @@
-#include "basefixture.h"
 #include "fakehost.h"
 #include "fakesession.h"
 #include "fakevolumes.h"
-#include "framegriddriver.h"
+#include "griddriver.h"
 #include "scriptedprompter.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QTest>
 
 #include <memory>
 
@@ -25,13 +26,12 @@ namespace {
 
 using Grid = CGridFrameSetup;
 
-class FramePageTest : public BaseFixture
+class FramePageTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         auto fake = std::make_unique<FakeVolumes>();
         volumes = fake.get();
         SetVolumes(std::move(fake));
@@ -41,13 +41,13 @@ protected:
     void TearDown() override
     {
         page.reset();
-        FrameGridDriver::Settle();
+        GridDriver::Settle();
         SetVolumes(nullptr);
         CConfigApp& app = GetConfigApp();
         app.m_pDvrWnd = nullptr;
         delete app.m_pSession;
         app.m_pSession = nullptr;
-        BaseFixture::TearDown();
+        SettingsFixture::TearDown();
     }
 
     static void Board(uint32_t model, uint32_t standard, uint32_t cameras)
@@ -72,21 +72,7 @@ protected:
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         grid = page->Grid();
-        drive = std::make_unique<FrameGridDriver>(grid);
-    }
-
-    // Values in force, as if applied earlier.
-    static void Current(const char* code, int index, const char* value)
-    {
-        CConfigDatabase& db = GetConfigApp().m_ConfigDB;
-        db.SaveModData(code, index, value, QString());
-        db.AppayAll();
-    }
-
-    // The value in force for the recorder: staged, applied or the default.
-    static QString Stored(const char* code, int index = 0)
-    {
-        return ReadSetting(GetConfigApp().m_ConfigDB, *FindSettingRow(code), index);
+        drive = std::make_unique<GridDriver>(grid, GridDriver::BodyCells);
     }
 
     template <typename T>
@@ -100,21 +86,21 @@ protected:
     FakeVolumes* volumes = nullptr;
     std::unique_ptr<CSetupFrameDlg> page;
     CGridFrameSetup* grid = nullptr;
-    std::unique_ptr<FrameGridDriver> drive;
+    std::unique_ptr<GridDriver> drive;
 };
 
 TEST_F(FramePageTest, LoadsTheStoredRowsAndFallsBackToDefaults)
 {
     Board(0x11216, 2, 4);
-    Current("100001", 1, "720X240");
-    Current("100002", 1, "6");
-    Current("100006", 1, "5");
-    Current("100007", 1, "9");
-    Current("100003", 1, "2");
-    Current("100004", 1, "20");
-    Current("100005", 1, "4");
-    Current("100017", 1, "0");
-    Current("100018", 0, "11");
+    Preset("100001", 1, "720X240");
+    Preset("100002", 1, "6");
+    Preset("100006", 1, "5");
+    Preset("100007", 1, "9");
+    Preset("100003", 1, "2");
+    Preset("100004", 1, "20");
+    Preset("100005", 1, "4");
+    Preset("100017", 1, "0");
+    Preset("100018", 0, "11");
     Open();
 
     const QString row1[] = {"720X240", "6", "6", "5", "9", "2", "20", "4", "0"};
@@ -148,43 +134,42 @@ TEST_F(FramePageTest, AnAcceptedChangeStoresTheRow)
         {"100004", "15"},      {"100005", "3"},  {"100015", "704"}, {"100016", "480"},
     };
     for (const auto& [code, value] : stored)
-        EXPECT_EQ(Stored(code, 2), value) << code;
-    QString use;
-    EXPECT_FALSE(GetConfigApp().m_ConfigDB.GetModData("100017", 2, use)) << "not written on a model without the column";
-    EXPECT_EQ(Stored("100002", 1), "0");
+        EXPECT_EQ(Value(code, 2), value) << code;
+    EXPECT_EQ(Stored("100017", 2), kNone) << "not written on a model without the column";
+    EXPECT_EQ(Value("100002", 1), "0");
 }
 
 TEST_F(FramePageTest, ARateTheBoardsCannotDeliverIsPutBack)
 {
     for (int camera = 0; camera < 4; ++camera)
-        Current("100002", camera, "30");
+        Preset("100002", camera, "30");
     Open();
 
     // A new picture size first sets the rate to 0, which fits.
     ASSERT_TRUE(drive->Pick(0, Grid::ColResolution, "720X240"));
-    EXPECT_EQ(Stored("100001", 0), "720X240");
-    EXPECT_EQ(Stored("100002", 0), "0");
+    EXPECT_EQ(Value("100001", 0), "720X240");
+    EXPECT_EQ(Value("100002", 0), "0");
 
     // 60 + 30 + 30 + 30 > 120: refused without a word.
     ASSERT_TRUE(drive->Pick(0, Grid::ColRate, "30"));
     EXPECT_EQ(grid->Text(0, Grid::ColRate), "0");
     EXPECT_EQ(grid->Text(0, Grid::ColRateSlider), "0");
-    EXPECT_EQ(Stored("100002", 0), "0");
+    EXPECT_EQ(Value("100002", 0), "0");
     EXPECT_TRUE(prompter->boxes.isEmpty());
 
-    drive->SlideToEnd(0, Grid::ColRateSlider);
+    drive->DragToEnd(0, Grid::ColRateSlider);
     EXPECT_EQ(grid->Text(0, Grid::ColRate), "0") << "the slider is checked the same way";
     EXPECT_EQ(grid->Text(0, Grid::ColRateSlider), "0");
 
     ASSERT_TRUE(drive->Pick(0, Grid::ColRate, "15"));
-    EXPECT_EQ(Stored("100002", 0), "15") << "60 + 30 + 30 + 30 fits again";
+    EXPECT_EQ(Value("100002", 0), "15") << "60 + 30 + 30 + 30 fits again";
 }
 
 TEST_F(FramePageTest, ANegativeStoredRateTakesNothingFromTheBoards)
 {
-    Current("100002", 0, "-300");
+    Preset("100002", 0, "-300");
     for (int camera = 1; camera < 4; ++camera)
-        Current("100002", camera, "30");
+        Preset("100002", camera, "30");
     Open();
 
     // The first camera's -300 counts as 0: 0 + 120 + 30 + 30 > 120.
@@ -198,22 +183,22 @@ TEST_F(FramePageTest, ARefusedRowKeepsItsOtherEdits)
 {
     // Camera 1's intensive recording alone takes the whole budget.
     for (int camera = 0; camera < 4; ++camera)
-        Current("100002", camera, "30");
-    Current("100008", 0, "30");
-    Current("100011", 0, "2");
+        Preset("100002", camera, "30");
+    Preset("100008", 0, "30");
+    Preset("100011", 0, "2");
     Open();
 
     ASSERT_TRUE(drive->Pick(1, Grid::ColQuality, "5"));
     EXPECT_EQ(grid->Text(1, Grid::ColRate), "30");
-    EXPECT_EQ(Stored("100005", 1), "5") << "a quality edit is not lost with the refused row";
+    EXPECT_EQ(Value("100005", 1), "5") << "a quality edit is not lost with the refused row";
 
     // A new picture size would come back with the old rate: both go back.
     ASSERT_TRUE(drive->Pick(2, Grid::ColResolution, "720X480"));
     EXPECT_EQ(grid->Text(2, Grid::ColResolution), "360X240");
     EXPECT_EQ(grid->Text(2, Grid::ColRate), "30");
-    EXPECT_EQ(Stored("100001", 2), "360X240");
-    EXPECT_EQ(Stored("100002", 2), "30");
-    EXPECT_EQ(Stored("100016", 2), "240");
+    EXPECT_EQ(Value("100001", 2), "360X240");
+    EXPECT_EQ(Value("100002", 2), "30");
+    EXPECT_EQ(Value("100016", 2), "240");
 }
 
 TEST_F(FramePageTest, TheEstimateFollowsTheRates)
@@ -234,20 +219,20 @@ TEST_F(FramePageTest, TheEstimateFollowsTheRates)
 
 TEST_F(FramePageTest, PreviousSettingsBringBackWhatIsInForce)
 {
-    Current("100002", 0, "10");
-    Current("100018", 0, "4");
+    Preset("100002", 0, "10");
+    Preset("100018", 0, "4");
     Open();
     ASSERT_TRUE(drive->Pick(0, Grid::ColRate, "20"));
     ASSERT_TRUE(drive->Pick(0, Grid::ColAudio, "3"));
     Child<QLineEdit>("switchingEdit")->setText("9");
     page->SaveSwitchingTime();
-    ASSERT_EQ(Stored("100002", 0), "20");
+    ASSERT_EQ(Value("100002", 0), "20");
 
     Child<QPushButton>("previousButton")->click();
     EXPECT_EQ(grid->Text(0, Grid::ColRate), "10");
     EXPECT_EQ(grid->Text(0, Grid::ColRateSlider), "10");
     EXPECT_EQ(grid->Text(0, Grid::ColAudio), "Not use");
-    EXPECT_EQ(Stored("100002", 0), "10");
+    EXPECT_EQ(Value("100002", 0), "10");
     EXPECT_EQ(Child<QLineEdit>("switchingEdit")->text(), "4");
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
 }
@@ -257,9 +242,9 @@ TEST_F(FramePageTest, DefaultSettingsStoreEveryRowUnchecked)
     // 16 cameras at 30 are far beyond a time-shared board; defaults are not checked.
     Board(0x11216, 2, 16);
     GetConfigApp().m_HwInfo.defaultFrameRate = 30;
-    Current("100017", 5, "0");
-    Current("100001", 5, "720X480");
-    Current("100004", 5, "28");
+    Preset("100017", 5, "0");
+    Preset("100001", 5, "720X480");
+    Preset("100004", 5, "28");
     Open();
 
     Child<QPushButton>("defaultButton")->click();
@@ -267,18 +252,18 @@ TEST_F(FramePageTest, DefaultSettingsStoreEveryRowUnchecked)
     for (int camera : {0, 5, 15})
         for (int col = 0; col < 9; ++col)
             EXPECT_EQ(grid->Text(camera, col), row[col]) << "camera " << camera << " column " << col;
-    EXPECT_EQ(Stored("100001", 5), "360X240");
-    EXPECT_EQ(Stored("100002", 15), "30");
-    EXPECT_EQ(Stored("100004", 5), "15");
-    EXPECT_EQ(Stored("100017", 5), "1");
-    EXPECT_EQ(Stored("100015", 5), "352");
+    EXPECT_EQ(Value("100001", 5), "360X240");
+    EXPECT_EQ(Value("100002", 15), "30");
+    EXPECT_EQ(Value("100004", 5), "15");
+    EXPECT_EQ(Value("100017", 5), "1");
+    EXPECT_EQ(Value("100015", 5), "352");
 }
 
 TEST_F(FramePageTest, SwitchingToPalResetsAndStoresEveryRow)
 {
-    Current("100001", 1, "720X480");
-    Current("100002", 1, "12");
-    Current("100005", 3, "5");
+    Preset("100001", 1, "720X480");
+    Preset("100002", 1, "12");
+    Preset("100005", 3, "5");
     Open();
     ASSERT_TRUE(Child<QRadioButton>("ntscRadio")->isChecked());
 
@@ -289,18 +274,18 @@ TEST_F(FramePageTest, SwitchingToPalResetsAndStoresEveryRow)
     for (int camera = 0; camera < 4; ++camera) {
         EXPECT_EQ(grid->Text(camera, Grid::ColResolution), "360X288");
         EXPECT_EQ(grid->Text(camera, Grid::ColRate), "0");
-        EXPECT_EQ(Stored("100001", camera), "360X288");
-        EXPECT_EQ(Stored("100002", camera), "0");
-        EXPECT_EQ(Stored("100005", camera), "3");
-        EXPECT_EQ(Stored("100015", camera), "352");
-        EXPECT_EQ(Stored("100016", camera), "288");
+        EXPECT_EQ(Value("100001", camera), "360X288");
+        EXPECT_EQ(Value("100002", camera), "0");
+        EXPECT_EQ(Value("100005", camera), "3");
+        EXPECT_EQ(Value("100015", camera), "352");
+        EXPECT_EQ(Value("100016", camera), "288");
     }
 
     // Choosing the standard in force again keeps the operator's edits.
     ASSERT_TRUE(drive->Pick(2, Grid::ColRate, "25"));
     QTest::mouseClick(Child<QRadioButton>("palRadio"), Qt::LeftButton);
     EXPECT_EQ(grid->Text(2, Grid::ColRate), "25");
-    EXPECT_EQ(Stored("100002", 2), "25");
+    EXPECT_EQ(Value("100002", 2), "25");
 }
 
 TEST_F(FramePageTest, VideoStandardChoiceOnOpening)
@@ -358,11 +343,11 @@ TEST_F(FramePageTest, SwitchingTimeIsStoredAsTyped)
     for (const Case& c : cases) {
         Child<QLineEdit>("switchingEdit")->setText(c.typed);
         EXPECT_TRUE(page->SaveSwitchingTime());
-        EXPECT_EQ(Stored("100018"), c.stored) << '"' << c.typed << '"';
+        EXPECT_EQ(Value("100018"), c.stored) << '"' << c.typed << '"';
     }
     Child<QLineEdit>("switchingEdit")->setText("6");
     page->StoreSettings(true);
-    EXPECT_EQ(Stored("100018"), "6") << "the main dialog's store step";
+    EXPECT_EQ(Value("100018"), "6") << "the main dialog's store step";
 }
 
 TEST_F(FramePageTest, PreviewCameraIsShownByTheHostOrTheRecorder)

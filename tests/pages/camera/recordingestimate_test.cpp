@@ -1,21 +1,11 @@
 #include "basefixture.h"
+#include "framecameras.h"
 
 #include "pages/camera/setupframedlg.h"
 
 #include <vector>
 
 namespace {
-
-std::vector<FrameCamera> Cameras(int count, const char* resolution, int rate)
-{
-    std::vector<FrameCamera> cameras(static_cast<std::size_t>(count));
-    for (FrameCamera& c : cameras) {
-        c.resolution = QString::fromLatin1(resolution);
-        c.rate = rate;
-        c.quality = 3;
-    }
-    return cameras;
-}
 
 class EstimateTest : public BaseFixture
 {

@@ -177,7 +177,7 @@ TEST_F(SetupCameraDlgTest, FontListHoldsTheFamiliesInAlphabeticalOrderWithArialC
 
 TEST_F(SetupCameraDlgTest, OpeningDropsStagedChanges)
 {
-    GetConfigApp().m_ConfigDB.SaveModData("100001", 0, "720X480", "360X240");
+    Stage("100001", 0, "720X480");
     Open();
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
 }
@@ -201,7 +201,7 @@ TEST_F(SetupCameraDlgTest, BoardModelsChangeSaturationAndTheSensorPopup)
         // Moved away and back, the default given along makes the difference.
         Slider("saturationSlider")->setValue(50);
         page->SaveCameraData();
-        EXPECT_EQ(Stored("800003", 0), c.saturation == 50 ? QStringLiteral("<none>") : QStringLiteral("50"));
+        EXPECT_EQ(Stored("800003", 0), c.saturation == 50 ? kNone : QStringLiteral("50"));
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(SetupCameraDlgTest, ChoosingACameraStoresTheShownOneFirstThenLoadsTheNew)
     EXPECT_EQ(camera0["000018"], "7");
     EXPECT_EQ(camera0["000007"], "2");
     EXPECT_EQ(camera0["000008"], "8");
-    EXPECT_EQ(camera0["800000"], "<none>");  // unchanged values are no change
+    EXPECT_EQ(camera0["800000"], kNone);  // unchanged values are no change
 
     EXPECT_EQ(page->Preview()->Camera(), 2);
     EXPECT_EQ(GetConfigApp().m_nCurCamera, 2);
@@ -503,7 +503,7 @@ TEST_F(SetupCameraDlgTest, LeavingThePageStoresThePanTiltChoice)
     page->LeavePage();
     EXPECT_EQ(Stored("000009", 4), QStringLiteral("Dome"));
     EXPECT_EQ(Stored("000013", 4), QStringLiteral("4"));
-    EXPECT_EQ(Stored("000004", 4), QStringLiteral("<none>"));
+    EXPECT_EQ(Stored("000004", 4), kNone);
     page->StoreSettings(true);
     EXPECT_EQ(Stored("000004", 4), QStringLiteral("Not yet"));
 }

@@ -1,8 +1,7 @@
-#include "basefixture.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "pages/camera/setupintensivedlg.h"
-#include "store/settingcatalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,13 +12,12 @@
 
 namespace {
 
-class IntensiveDlgTest : public BaseFixture
+class IntensiveDlgTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         tagHwInfo& hw = GetConfigApp().m_HwInfo;
         hw.boardModel = 0x10412;
         hw.videoStandard = 2;
@@ -40,22 +38,6 @@ protected:
         const int entry = list->findText(text);
         ASSERT_GE(entry, 0) << text.toStdString();
         list->setCurrentIndex(entry);
-    }
-
-    static void Stage(const char* code, int camera, const char* value)
-    {
-        GetConfigApp().m_ConfigDB.SaveModData(code, camera, value, QString());
-    }
-
-    // The value in force for the recorder: staged, applied or the default.
-    static QString Stored(const char* code, int camera)
-    {
-        return ReadSetting(GetConfigApp().m_ConfigDB, *FindSettingRow(code), camera);
-    }
-    static bool Written(const char* code, int camera)
-    {
-        QString value;
-        return GetConfigApp().m_ConfigDB.GetModData(code, camera, value);
     }
 
     static QStringList Texts(const QComboBox* list)
@@ -110,8 +92,8 @@ TEST_F(IntensiveDlgTest, ApplyStoresTheChosenCameraAndStaysOpen)
         {"100009", "300"}, {"100008", "15"}, {"100011", "2"}, {"100010", "2"}, {"100012", "0003"},
     };
     for (const auto& [code, value] : stored)
-        EXPECT_EQ(Stored(code, 2), value) << code;
-    EXPECT_FALSE(Written("100008", 0)) << "other cameras untouched";
+        EXPECT_EQ(Value(code, 2), value) << code;
+    EXPECT_EQ(Stored("100008", 0), kNone) << "other cameras untouched";
     EXPECT_TRUE(dlg->isVisible());
 
     Press("closeButton");
@@ -147,7 +129,7 @@ TEST_F(IntensiveDlgTest, ChoosingACameraLoadsIt)
 
     Choose(List("cameraCombo"), "04");
     EXPECT_EQ(List("frameCombo")->currentIndex(), 0);
-    EXPECT_EQ(Stored("100012", 1), "0002") << "changing camera stores nothing";
+    EXPECT_EQ(Value("100012", 1), "0002") << "changing camera stores nothing";
 }
 
 TEST_F(IntensiveDlgTest, TimeSharedBoardsRecordAtTheCamerasOwnSize)
@@ -161,7 +143,7 @@ TEST_F(IntensiveDlgTest, TimeSharedBoardsRecordAtTheCamerasOwnSize)
     EXPECT_EQ(List("resolutionCombo")->currentText(), "720X240");
     EXPECT_FALSE(List("resolutionCombo")->isEnabled());
     Press("applyButton");
-    EXPECT_EQ(Stored("100011", 0), "1");
+    EXPECT_EQ(Value("100011", 0), "1");
 
     // Reset stores every camera at its own size, not the shown one's.
     Choose(List("timeCombo"), "20 Sec");
@@ -170,11 +152,11 @@ TEST_F(IntensiveDlgTest, TimeSharedBoardsRecordAtTheCamerasOwnSize)
     Press("resetButton");
     const char* sizes[] = {"1", "2", "0", "0"};
     for (int camera = 0; camera < 4; ++camera) {
-        EXPECT_EQ(Stored("100011", camera), sizes[camera]) << "camera " << camera;
-        EXPECT_EQ(Stored("100008", camera), "0");
-        EXPECT_EQ(Stored("100010", camera), "0");
-        EXPECT_EQ(Stored("100012", camera), "0000");
-        EXPECT_EQ(Stored("100009", camera), "20") << "the chosen recording time stays";
+        EXPECT_EQ(Value("100011", camera), sizes[camera]) << "camera " << camera;
+        EXPECT_EQ(Value("100008", camera), "0");
+        EXPECT_EQ(Value("100010", camera), "0");
+        EXPECT_EQ(Value("100012", camera), "0000");
+        EXPECT_EQ(Value("100009", camera), "20") << "the chosen recording time stays";
     }
     EXPECT_EQ(List("frameCombo")->currentIndex(), 0);
     EXPECT_FALSE(Box("sensorCheck")->isChecked());
@@ -190,8 +172,8 @@ TEST_F(IntensiveDlgTest, ResetOnOtherBoardsClearsTheSizeToo)
     EXPECT_EQ(List("resolutionCombo")->currentIndex(), 0);
     EXPECT_EQ(List("qualityCombo")->currentIndex(), 0);
     for (int camera = 0; camera < 4; ++camera) {
-        EXPECT_EQ(Stored("100011", camera), "0");
-        EXPECT_EQ(Stored("100009", camera), "10");
+        EXPECT_EQ(Value("100011", camera), "0");
+        EXPECT_EQ(Value("100009", camera), "10");
     }
 }
 

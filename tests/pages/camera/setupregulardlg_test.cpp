@@ -1,8 +1,7 @@
-#include "basefixture.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "pages/camera/setupregulardlg.h"
-#include "store/settingcatalogue.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -12,13 +11,12 @@
 
 namespace {
 
-class RegularDlgTest : public BaseFixture
+class RegularDlgTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         GetConfigApp().m_HwInfo.cameraCount = 4;
     }
 
@@ -37,16 +35,6 @@ protected:
         List(list)->setCurrentIndex(entry);
     }
 
-    // The value in force for the recorder: staged, applied or the default.
-    static QString Stored(int camera)
-    {
-        return ReadSetting(GetConfigApp().m_ConfigDB, *FindSettingRow("100013"), camera);
-    }
-    static bool Written(int camera)
-    {
-        QString value;
-        return GetConfigApp().m_ConfigDB.GetModData("100013", camera, value);
-    }
 
     std::unique_ptr<CSetupRegularDlg> dlg;
 };
@@ -75,10 +63,9 @@ TEST_F(RegularDlgTest, IntervalEntries)
 
 TEST_F(RegularDlgTest, LoadingSelectsTheStoredInterval)
 {
-    CConfigDatabase& db = GetConfigApp().m_ConfigDB;
-    db.SaveModData("100013", 0, "0", "x");
-    db.SaveModData("100013", 1, "1200", "x");
-    db.SaveModData("100013", 2, "100", "x");  // no entry has it: the nearest
+    Stage("100013", 0, "0");
+    Stage("100013", 1, "1200");
+    Stage("100013", 2, "100");  // no entry has it: the nearest
     Open();
     struct Case
     {
@@ -90,7 +77,7 @@ TEST_F(RegularDlgTest, LoadingSelectsTheStoredInterval)
         Choose("cameraCombo", c.camera);
         EXPECT_EQ(List("intervalCombo")->currentText(), c.shown) << "camera " << c.camera;
     }
-    EXPECT_FALSE(Written(3)) << "loading stores nothing";
+    EXPECT_EQ(Stored("100013", 3), kNone) << "loading stores nothing";
 }
 
 TEST_F(RegularDlgTest, ApplyApplyAllAndResetAll)
@@ -99,19 +86,19 @@ TEST_F(RegularDlgTest, ApplyApplyAllAndResetAll)
     Choose("cameraCombo", "02");
     Choose("intervalCombo", "45 Sec");
     Press("applyButton");
-    EXPECT_EQ(Stored(1), "45");
-    EXPECT_FALSE(Written(0));
+    EXPECT_EQ(Value("100013", 1), "45");
+    EXPECT_EQ(Stored("100013", 0), kNone);
     EXPECT_TRUE(dlg->isVisible());
 
     Choose("intervalCombo", "20 Min");
     Press("applyAllButton");
     for (int camera = 0; camera < 4; ++camera)
-        EXPECT_EQ(Stored(camera), "1200") << camera;
+        EXPECT_EQ(Value("100013", camera), "1200") << camera;
 
     Press("resetAllButton");
     EXPECT_EQ(List("intervalCombo")->currentText(), "00 Sec");
     for (int camera = 0; camera < 4; ++camera)
-        EXPECT_EQ(Stored(camera), "0") << camera;
+        EXPECT_EQ(Value("100013", camera), "0") << camera;
 
     Press("closeButton");
     EXPECT_FALSE(dlg->isVisible());

@@ -1,8 +1,7 @@
-#include "basefixture.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "pages/events/setupvideolossdlg.h"
-#include "store/settingcatalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,13 +13,12 @@
 
 namespace {
 
-class VideolossDlgTest : public BaseFixture
+class VideolossDlgTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         tagHwInfo& hw = GetConfigApp().m_HwInfo;
         hw.sensorCount = 16;
         hw.controlCount = 4;
@@ -39,15 +37,6 @@ protected:
     }
     QComboBox* List(const char* name) const { return Child<QComboBox>(name); }
     void Press(const char* name) const { QTest::mouseClick(Child<QAbstractButton>(name), Qt::LeftButton); }
-
-    static void Stage(const char* code, const char* value)
-    {
-        GetConfigApp().m_ConfigDB.SaveModData(code, 0, value, QString());
-    }
-    static QString Stored(const char* code)
-    {
-        return ReadSetting(GetConfigApp().m_ConfigDB, *FindSettingRow(code), 0);
-    }
 
     std::unique_ptr<CSetupVideolossDlg> dlg;
 };
@@ -99,7 +88,7 @@ TEST_F(VideolossDlgTest, LoadsStoredValues)
         SCOPED_TRACE(c.what);
         GetConfigApp().m_ConfigDB.AppayCancel();
         for (const auto& [code, value] : c.stored)
-            Stage(code, value);
+            Stage(code, 0, value);
         Open();
         EXPECT_EQ(List("controlCombo")->currentText(), c.control);
         EXPECT_EQ(List("secondsCombo")->currentText(), c.seconds);
@@ -114,8 +103,8 @@ TEST_F(VideolossDlgTest, LoadsStoredValues)
 
 TEST_F(VideolossDlgTest, TransparentThenApplyStoresEverything)
 {
-    Stage("700020", "1");
-    Stage("700021", "10");
+    Stage("700020", 0, "1");
+    Stage("700021", 0, "10");
     Open();
     Press("transparentRadio");
     EXPECT_FALSE(List("secondsCombo")->isEnabled());
@@ -130,12 +119,12 @@ TEST_F(VideolossDlgTest, TransparentThenApplyStoresEverything)
         {"700018", "3"}, {"700021", "10"}, {"700023", "01"},
     };
     for (const auto& [code, value] : stored)
-        EXPECT_EQ(Stored(code), value) << code;
+        EXPECT_EQ(Value(code), value) << code;
 
     // Twice without changes: the same values again.
     Press("applyButton");
     for (const auto& [code, value] : stored)
-        EXPECT_EQ(Stored(code), value) << code;
+        EXPECT_EQ(Value(code), value) << code;
     EXPECT_TRUE(dlg->isVisible());
 }
 

@@ -1,8 +1,7 @@
-#include "basefixture.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "pages/system/setuptvoutdlg.h"
-#include "store/settingcatalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,13 +19,12 @@
 
 namespace {
 
-class TvoutDlgTest : public BaseFixture
+class TvoutDlgTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         Board(0x10412, 16);
     }
 
@@ -59,15 +57,6 @@ protected:
         for (int i = 0; i < List("fontCombo")->count(); ++i)
             fonts << List("fontCombo")->itemText(i);
         return fonts;
-    }
-
-    static void Stage(const char* code, const char* value)
-    {
-        GetConfigApp().m_ConfigDB.SaveModData(code, 0, value, QString());
-    }
-    static QString Stored(const char* code)
-    {
-        return ReadSetting(GetConfigApp().m_ConfigDB, *FindSettingRow(code), 0);
     }
 
     std::unique_ptr<CSetupTvoutDlg> dlg;
@@ -224,10 +213,10 @@ TEST_F(TvoutDlgTest, ModeEnablesTheControls)
 TEST_F(TvoutDlgTest, MaskPagesLoadAndStore)
 {
     Board(0x10412, 32);
-    Stage("700024", "1");
-    Stage("700025", "0001000000000000");
-    Stage("700026", "10");
-    Stage("700027", "14");
+    Stage("700024", 0, "1");
+    Stage("700025", 0, "0001000000000000");
+    Stage("700026", 0, "10");
+    Stage("700027", 0, "14");
     Open();
     EXPECT_TRUE(Child<QRadioButton>("switchRadio")->isChecked());
     EXPECT_TRUE(Box(1)->isChecked());
@@ -242,16 +231,16 @@ TEST_F(TvoutDlgTest, MaskPagesLoadAndStore)
         EXPECT_FALSE(Box(i)->isChecked()) << i;
 
     Press("applyButton");
-    EXPECT_EQ(Stored("700025"), "0001000000000000") << "saving unchanged writes the same text";
+    EXPECT_EQ(Value("700025"), "0001000000000000") << "saving unchanged writes the same text";
     EXPECT_TRUE(dlg->isVisible());
 
     Press(Box(4));  // camera 20
     Press("applyButton");
-    EXPECT_EQ(Stored("700025"), "0001000800000000");
-    EXPECT_EQ(Stored("700024"), "1");
-    EXPECT_EQ(Stored("700026"), "10");
-    EXPECT_EQ(Stored("700027"), "14");
-    EXPECT_EQ(Stored("700028"), List("fontCombo")->currentText());
+    EXPECT_EQ(Value("700025"), "0001000800000000");
+    EXPECT_EQ(Value("700024"), "1");
+    EXPECT_EQ(Value("700026"), "10");
+    EXPECT_EQ(Value("700027"), "14");
+    EXPECT_EQ(Value("700028"), List("fontCombo")->currentText());
 
     Press(PageButton(1));
     EXPECT_TRUE(Box(1)->isChecked());
@@ -271,7 +260,7 @@ TEST_F(TvoutDlgTest, ShortOrOddMaskTexts)
     const Case cases[] = {{"8001", false, false}, {"8001ffff0000000x", true, true}, {"zzzz000000000000", false, false}};
     for (const Case& c : cases) {
         GetConfigApp().m_ConfigDB.AppayCancel();
-        Stage("700025", c.stored);
+        Stage("700025", 0, c.stored);
         Open();
         EXPECT_EQ(Box(1)->isChecked(), c.camera1) << c.stored;
         EXPECT_EQ(Box(16)->isChecked(), c.camera16) << c.stored;
@@ -280,8 +269,8 @@ TEST_F(TvoutDlgTest, ShortOrOddMaskTexts)
 
 TEST_F(TvoutDlgTest, ResetThenCloseStoresNothing)
 {
-    Stage("700025", "ffff000000000000");
-    Stage("700024", "1");
+    Stage("700025", 0, "ffff000000000000");
+    Stage("700024", 0, "1");
     GetConfigApp().m_ConfigDB.AppayAll();
     Open();
     Press("resetButton");
@@ -297,16 +286,16 @@ TEST_F(TvoutDlgTest, ResetThenCloseStoresNothing)
 TEST_F(TvoutDlgTest, TimeSharedBoardsOnlySwitch)
 {
     Board(0x11208, 8);
-    Stage("700024", "0");
+    Stage("700024", 0, "0");
     Open();
     EXPECT_FALSE(Child<QGroupBox>("osdGroup")->isVisible());
     EXPECT_FALSE(Child<QRadioButton>("overlayRadio")->isEnabled());
     EXPECT_FALSE(Child<QRadioButton>("overlayRadio")->isChecked());
     EXPECT_TRUE(Child<QRadioButton>("switchRadio")->isChecked());
     EXPECT_TRUE(Box(1)->isEnabled()) << "the cameras to switch through can be chosen";
-    EXPECT_EQ(Stored("700024"), "0") << "nothing is stored before Apply";
+    EXPECT_EQ(Value("700024"), "0") << "nothing is stored before Apply";
     Press("applyButton");
-    EXPECT_EQ(Stored("700024"), "1");
+    EXPECT_EQ(Value("700024"), "1");
 }
 
 } // namespace

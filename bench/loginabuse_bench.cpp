@@ -1,0 +1,233 @@
+// What guessing at a recorder's administrator password gets an attacker, and
+// what it costs the administrator, against a real recorder server over
+// loopback with its default login throttle and a real password hash:
+//  - BM_GuessingForAMinute: 16 guessers, each from an address of its own,
+//    each trying one wrong password after another for 60 s and coming back
+//    as soon as it is told: password checks made in that minute (checks/min),
+//    attempts answered "try again" instead, and how long such an answer took.
+//  - BM_RightPasswordAfterABurst: 16 guessers for 10 s, then the
+//    administrator, waiting out every announced delay: time from the end of
+//    the burst until the login is admitted, from an address that logged in
+//    before the burst (counter "known address ms") and from a new one (the
+//    time reported; it waits behind the turns announced to the guessers).
+#include "support/qtbenchmain.h"
+#include "net/framereader.h"
+#include "net/recordercertificate.h"
+#include "net/recorderserver.h"
+#include "net/remoteprotocol.h"
+#include "store/userdatabase.h"
+
+#include <QMutex>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using P = CRemoteProtocol;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPassword = "right-password";
+
+// A recorder with one administrator, on a thread of its own.
+class Recorder
+{
+public:
+    Recorder()
+    {
+        const QString base = m_Dir.path() + '/';
+        {
+            CUserDatabase users;
+            users.OpenUserDB(base);
+            users.BeginTran();
+            users.SaveModData(QStringLiteral("900001"), QStringLiteral("administrator"), QStringLiteral("administrator"));
+            users.SaveModData(QStringLiteral("900003"), QStringLiteral("administrator"), QStringLiteral("Administrators"));
+            users.SaveModData(QStringLiteral("900002"), QStringLiteral("administrator"), QString::fromLatin1(kPassword));
+            users.AppayAll();
+            users.CommitTran();
+        }
+        m_Identity.LoadOrCreate(m_Dir.path() + "/certs");
+        m_Thread.start();
+        m_pContext = new QObject;
+        m_pContext->moveToThread(&m_Thread);
+        QMetaObject::invokeMethod(m_pContext, [this, base] {
+            CRecorderServer::Options options;  // the default throttle
+            options.baseDir = base;
+            m_pServer = new CRecorderServer(options);
+            m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
+            QObject::connect(m_pServer, &CRecorderServer::LoginRefused, [this] { ++m_nRefused; });
+            m_pServer->listen(QHostAddress::LocalHost, 0);
+            m_nPort = m_pServer->serverPort();
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~Recorder()
+    {
+        QMetaObject::invokeMethod(m_pContext, [this] {
+            delete m_pServer;
+            delete m_pContext;
+        }, Qt::BlockingQueuedConnection);
+        m_Thread.quit();
+        m_Thread.wait();
+    }
+    quint16 Port() const { return m_nPort; }
+    // Wrong passwords checked so far.
+    int Refused() const { return m_nRefused; }
+
+private:
+    QTemporaryDir m_Dir;
+    CRecorderCertificate m_Identity;
+    QThread m_Thread;
+    QObject* m_pContext = nullptr;
+    CRecorderServer* m_pServer = nullptr;
+    quint16 m_nPort = 0;
+    std::atomic<int> m_nRefused{0};
+};
+
+struct Answer
+{
+    bool answered = false;
+    uint32_t status = P::Failed;
+    uint32_t waitMs = 0;
+    double seconds = 0;  // from sending the login to its answer
+};
+
+// One login of the administrator from address `from`, with the blocking socket calls.
+Answer Login(quint16 port, const QString& from, const char* password)
+{
+    QSslSocket socket;
+    QSslConfiguration config = socket.sslConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.setSslConfiguration(config);
+    socket.bind(QHostAddress(from), 0);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    Answer answer;
+    if (!socket.waitForEncrypted(10000))
+        return answer;
+    const auto sent = Clock::now();
+    socket.write(P::Encode(P::Login, 1, P::Writer().Text(QStringLiteral("administrator")).Text(QString::fromLatin1(password)).Text(QStringLiteral("bench")).Data()));
+    socket.flush();
+    CFrameReader reader;
+    while (socket.waitForReadyRead(15000)) {
+        const CFrameReader::Result r = reader.Read(socket);
+        if (r == CFrameReader::Invalid)
+            break;
+        if (r != CFrameReader::Ready)
+            continue;
+        const P::Message reply = reader.Take();
+        P::Reader fields(reply.payload);
+        answer.answered = fields.U32(answer.status) && (answer.status != P::TryLater || fields.U32(answer.waitMs));
+        answer.seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        break;
+    }
+    return answer;
+}
+
+// 16 guessers from 127.0.0.2 to 127.0.0.17, each coming back as soon as it is told, until `until`.
+struct Guessers
+{
+    std::atomic<int> throttled{0};
+    std::atomic<int> unanswered{0};
+    QMutex lock;
+    double throttledSeconds = 0;
+    std::vector<std::thread> threads;
+
+    void Start(quint16 port, Clock::time_point until)
+    {
+        for (int g = 0; g < 16; ++g) {
+            threads.emplace_back([this, port, until, g] {
+                const QString from = QStringLiteral("127.0.0.%1").arg(2 + g);
+                while (Clock::now() < until) {
+                    const Answer a = Login(port, from, "wrong-password");
+                    if (!a.answered) {
+                        ++unanswered;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    } else if (a.status == P::TryLater) {
+                        ++throttled;
+                        {
+                            QMutexLocker l(&lock);
+                            throttledSeconds += a.seconds;
+                        }
+                        std::this_thread::sleep_until(std::min(until, Clock::now() + std::chrono::milliseconds(a.waitMs)));
+                    }
+                }
+            });
+        }
+    }
+    void Join()
+    {
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+    }
+};
+
+void BM_GuessingForAMinute(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Recorder recorder;
+        Guessers guessers;
+        const auto start = Clock::now();
+        guessers.Start(recorder.Port(), start + std::chrono::seconds(60));
+        guessers.Join();
+        const double minutes = std::chrono::duration<double>(Clock::now() - start).count() / 60;
+        state.SetIterationTime(minutes * 60);
+        state.counters["checks/min"] = recorder.Refused() / minutes;
+        state.counters["try-again answers"] = guessers.throttled.load();
+        state.counters["try-again answer ms"] = guessers.throttled ? 1000 * guessers.throttledSeconds / guessers.throttled.load() : 0;
+        state.counters["unanswered"] = guessers.unanswered.load();
+    }
+}
+BENCHMARK(BM_GuessingForAMinute)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_RightPasswordAfterABurst(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Recorder recorder;
+        if (Login(recorder.Port(), QStringLiteral("127.0.0.1"), kPassword).status != P::Ok) {
+            state.SkipWithError("the first login failed");
+            break;
+        }
+        Guessers guessers;
+        guessers.Start(recorder.Port(), Clock::now() + std::chrono::seconds(10));
+        guessers.Join();
+        const int burst = recorder.Refused();
+        auto end = Clock::now();
+        const Answer known = Login(recorder.Port(), QStringLiteral("127.0.0.1"), kPassword);
+        if (!known.answered || known.status != P::Ok)
+            state.SkipWithError("the address that logged in before was not admitted at once");
+        state.counters["known address ms"] = std::chrono::duration<double, std::milli>(Clock::now() - end).count();
+        end = Clock::now();
+        int tries = 0;
+        uint32_t longestWait = 0;
+        for (;;) {
+            ++tries;
+            const Answer a = Login(recorder.Port(), QStringLiteral("127.0.0.100"), kPassword);
+            if (a.answered && a.status == P::TryLater) {
+                longestWait = std::max(longestWait, a.waitMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(a.waitMs));
+                continue;
+            }
+            if (!a.answered || a.status != P::Ok)
+                state.SkipWithError("the right password was not admitted");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - end).count());
+        state.counters["wrong checked in burst"] = burst;
+        state.counters["tries"] = tries;
+        state.counters["longest announced wait ms"] = longestWait;
+    }
+}
+BENCHMARK(BM_RightPasswordAfterABurst)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunQtBenchmarks(argc, argv);
+}

@@ -1,0 +1,147 @@
+#include "pages/camera/setupscheduledlg.h"
+
+#include "ui_setupscheduledlg.h"
+
+#include "app/configapp.h"
+#include "pages/camera/gridschedulesetup.h"
+
+#include <QDate>
+
+namespace {
+
+QString SchedulePath()
+{
+    return CScheduleTable::PathIn(GetConfigApp().FilesDir());
+}
+
+int Today()
+{
+    return QDate::currentDate().dayOfWeek() % 7;  // Qt counts Sunday as 7
+}
+
+} // namespace
+
+CSetupScheduleDlg::CSetupScheduleDlg(CDlgConfigMain* owner, QWidget* parent)
+    : CSetupPage(owner, parent), ui(std::make_unique<Ui::CSetupScheduleDlg>())
+{
+}
+
+CSetupScheduleDlg::~CSetupScheduleDlg() = default;
+
+CGridScheduleSetup* CSetupScheduleDlg::Grid() const
+{
+    return ui->scheduleGrid;
+}
+
+QCheckBox* CSetupScheduleDlg::DayBox(int day) const
+{
+    QCheckBox* const boxes[CScheduleTable::kDays] = {ui->sunCheck, ui->monCheck, ui->tueCheck, ui->wedCheck,
+                                                     ui->thuCheck, ui->friCheck, ui->satCheck};
+    return boxes[day];
+}
+
+void CSetupScheduleDlg::SetCaptions()
+{
+    const char* const dayKeys[CScheduleTable::kDays] = {"R010001", "R010002", "R010003", "R010004",
+                                                        "R010005", "R010006", "R010007"};
+    for (int day = 0; day < CScheduleTable::kDays; ++day)
+        DayBox(day)->setText(GetLangText(dayKeys[day]));
+    ui->selectAllButton->setText(GetLangText("R010008"));
+    ui->multiSelectCheck->setText(GetLangText("R010009"));
+    ui->noRecordButton->setText(GetLangText("R010015"));
+    ui->continuousButton->setText(GetLangText("R010010"));
+    ui->motionButton->setText(GetLangText("R010011"));
+    ui->sensorButton->setText(GetLangText("R010014"));
+    ui->sensorAndMotionButton->setText(GetLangText("R010012"));
+    ui->sensorOrMotionButton->setText(GetLangText("R010013"));
+    ui->scheduleGrid->setAccessibleName(GetLangText("R010018"));
+}
+
+void CSetupScheduleDlg::OnInitDialog()
+{
+    ui->setupUi(this);
+    SetCaptions();
+    ui->scheduleGrid->Setup();
+    m_Table.Read(SchedulePath());
+
+    for (int day = 0; day < CScheduleTable::kDays; ++day)
+        connect(DayBox(day), &QCheckBox::clicked, this, [this, day] { OnDayClicked(day); });
+    connect(ui->selectAllButton, &QPushButton::clicked, this, &CSetupScheduleDlg::OnSelectAll);
+    const std::pair<QPushButton*, char> modeButtons[] = {
+        {ui->noRecordButton, 'N'}, {ui->continuousButton, 'C'},      {ui->motionButton, 'M'},
+        {ui->sensorButton, 'S'},   {ui->sensorAndMotionButton, 'A'}, {ui->sensorOrMotionButton, 'O'},
+    };
+    for (const auto& [button, letter] : modeButtons)
+        connect(button, &QPushButton::clicked, this, [this, letter] { OnMode(letter); });
+    connect(ui->scheduleGrid, &CGridScheduleSetup::modeKeyPressed, this, &CSetupScheduleDlg::OnMode);
+
+    ShowToday();
+}
+
+int CSetupScheduleDlg::CountScheduleChanges() const
+{
+    return m_Table.CountChanges(int(GetConfigApp().m_HwInfo.cameraCount));
+}
+
+bool CSetupScheduleDlg::SaveScheduleFile(QString* why)
+{
+    return m_Table.Save(SchedulePath(), why);
+}
+
+void CSetupScheduleDlg::ShowDay(int day)
+{
+    ui->scheduleGrid->ShowPlan(m_Table.Day(day));
+    m_nShownDay = day;
+}
+
+void CSetupScheduleDlg::ShowToday()
+{
+    const int today = Today();
+    for (int day = 0; day < CScheduleTable::kDays; ++day)
+        DayBox(day)->setChecked(day == today);
+    ShowDay(today);
+}
+
+void CSetupScheduleDlg::OnDayClicked(int day)
+{
+    ui->selectAllButton->setChecked(false);
+    if (!ui->multiSelectCheck->isChecked()) {
+        // One day at a time: the box clicked stays ticked even when it was.
+        for (int other = 0; other < CScheduleTable::kDays; ++other)
+            DayBox(other)->setChecked(other == day);
+    }
+    if (DayBox(day)->isChecked()) {
+        ShowDay(day);
+    } else {
+        for (int other = 0; other < CScheduleTable::kDays; ++other)
+            if (DayBox(other)->isChecked()) {
+                ShowDay(other);
+                break;
+            }
+    }
+    ui->scheduleGrid->clearSelection();
+    ui->scheduleGrid->viewport()->update();
+}
+
+void CSetupScheduleDlg::OnSelectAll(bool ticked)
+{
+    ui->multiSelectCheck->setChecked(ticked);
+    if (ticked) {
+        // Every day takes what the grid shows at the next stamp; the grid stays as it is.
+        for (int day = 0; day < CScheduleTable::kDays; ++day)
+            DayBox(day)->setChecked(true);
+        return;
+    }
+    ShowToday();
+}
+
+void CSetupScheduleDlg::OnMode(char letter)
+{
+    CGridScheduleSetup* grid = ui->scheduleGrid;
+    grid->Stamp(letter);
+    // Each ticked day receives the whole grid as shown, not only the cells stamped.
+    const QByteArray letters = grid->Letters();
+    for (int day = 0; day < CScheduleTable::kDays; ++day)
+        if (DayBox(day)->isChecked())
+            m_Table.SetRows(day, letters, grid->CameraCount());
+}

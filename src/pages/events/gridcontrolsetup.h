@@ -1,0 +1,50 @@
+#pragma once
+
+#include "controls/gridview.h"
+
+// The control output page's grid: one row per control output (relay) of the
+// capture-board record (row heading: the output's number) with whether it is
+// used, its position text, its dwell time and the daily times it switches on
+// and off by itself, each as an hour and a minute list under one heading.
+class CGridControlSetup : public CGridView
+{
+    Q_OBJECT
+
+public:
+    // Columns of an output row; grid column = column + 1 (after the row heading).
+    enum Column {
+        ColUse = 0,
+        ColPosition = 1,
+        ColDwell = 2,
+        ColOnHour = 3,
+        ColOnMinute = 4,
+        ColOffHour = 5,
+        ColOffMinute = 6,
+        ColCount = 7,
+    };
+    static constexpr int kMinutesPerDay = 24 * 60;
+
+    explicit CGridControlSetup(QWidget* parent = nullptr);
+    ~CGridControlSetup() override;
+
+    int OutputCount() const;
+    QString Text(int output, int column) const;
+    // A change by the program (a list cell takes its nearest choice).
+    void SetText(int output, int column, const QString& text);
+    // A check box column.
+    bool IsChecked(int output, int column) const;
+
+    // A time of day as minutes since midnight, from the hour list at
+    // hourColumn and the minute list after it (each read by its leading digits).
+    int Minutes(int output, int hourColumn) const;
+    // Shows minutes as hour and minute. A number outside the day shows its
+    // nearest time of day: below 0 as 0:00, from 1440 on as 23:59.
+    void SetMinutes(int output, int hourColumn, int minutes);
+
+    static QString DwellChoices();
+    static QString HourChoices();
+    static QString MinuteChoices();
+
+protected:
+    void OnSetup() override;
+};

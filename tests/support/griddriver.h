@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <Qt>
+
+class CGridView;
+class QWidget;
+
+// Works a grid the way an operator does: clicks, picks from a cell's list,
+// types into a cell, drags a slider cell. Cells are addressed in grid
+// numbering, or with BodyCells from the first body cell (a page's rows and
+// columns, after the fixed headings).
+class GridDriver
+{
+public:
+    enum Origin { GridCells, BodyCells };
+
+    explicit GridDriver(CGridView* grid, Origin origin = GridCells);
+
+    // Lets queued commits and editor deletions happen.
+    static void Settle();
+
+    // The cell's place in the viewport, scrolled into view first.
+    QRect CellRect(int row, int col) const;
+    QPoint CellCentre(int row, int col) const { return CellRect(row, col).center(); }
+
+    void Click(int row, int col, Qt::KeyboardModifiers modifiers = {}) const;
+    // What a double-click delivers: a click, then the double-click and its release.
+    void DoubleClick(int row, int col) const;
+    // Opens the cell's list with a click and picks the entry shown as text;
+    // false, with the list closed again, when the list does not offer it.
+    bool Pick(int row, int col, const QString& text) const;
+    // Makes the cell current and types text (its first character opens the
+    // editor and replaces the cell's text), then Enter commits.
+    void Type(int row, int col, const QString& text) const;
+    // Drags a slider cell from its left end past its right end and lets go.
+    void DragToEnd(int row, int col) const;
+
+    // The open editor: the visible child of the viewport; null when none is open.
+    QWidget* EditorWidget() const;
+    template <typename T>
+    T* Editor() const
+    {
+        return qobject_cast<T*>(EditorWidget());
+    }
+    // Closes an open editor (and its list) with Escape.
+    void CloseEditor() const;
+
+private:
+    int Row(int row) const;
+    int Col(int col) const;
+
+    CGridView* m_pGrid;
+    Origin m_Origin;
+};
