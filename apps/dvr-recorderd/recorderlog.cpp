@@ -7,6 +7,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// One character that can neither end a field or a line nor stand as half a pair.
+QChar Safe(QChar c)
+{
+    if (c.isSurrogate())
+        return QChar::ReplacementCharacter;
+    if (c == u',')
+        return u';';
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return u' ';
+    return c;
+}
+
+} // namespace
+
 bool CRecorderLog::Write(Type type, const QString& detail)
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -28,10 +44,22 @@ bool CRecorderLog::Write(Type type, const QString& detail)
 
 QString CRecorderLog::Field(const QString& text)
 {
+    // The viewer reads at most 1023 bytes a line, its end included, and the
+    // type and time before the field take 11. Counted in UTF-8 and cut only
+    // between characters, so that no line runs over into a next one.
+    constexpr qsizetype kMaxBytes = 1023 - 11 - 1;
     QString field;
-    field.reserve(text.size());
-    for (const QChar c : text)
-        field += c == u',' ? u';' : c.unicode() < 0x20 || c.unicode() == 0x7f ? u' ' : c;
-    // The viewer reads at most 1023 bytes a line.
-    return field.left(400);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QChar c = pair ? text[i] : Safe(text[i]);
+        const qsizetype size = pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        if (bytes + size > kMaxBytes)
+            break;
+        field += c;
+        if (pair)
+            field += text[++i];
+        bytes += size;
+    }
+    return field;
 }

@@ -15,7 +15,8 @@ public:
     bool Write(Type type, const QString& detail);
 
     // Text from outside (user ids, client names) made safe for one field of
-    // one line: no separators, no line ends.
+    // one line: no separators, no line ends, and short enough for the line
+    // to fit the viewer's 1023 bytes.
     static QString Field(const QString& text);
 
 private:

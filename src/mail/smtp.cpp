@@ -45,15 +45,6 @@ bool IsContinuation(const QByteArray& line)
     return line.size() >= 4 && line[3] == '-';
 }
 
-bool OffersStartTls(const QList<QByteArray>& ehloReply)
-{
-    for (const QByteArray& line : ehloReply) {
-        if (line.mid(4).trimmed().compare("STARTTLS", Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Bare CR or LF become CRLF (SMTP allows no other line end), and every line
 // that begins with "." gets one more, so no line of the mail can end the data.
 QByteArray PrepareData(QByteArray data)
@@ -324,6 +315,35 @@ bool CSMTP::Send(const QByteArray& data)
     return true;
 }
 
+bool CSMTP::TakeReply(QByteArray& received, QList<QByteArray>& lines, int& code)
+{
+    qsizetype end;
+    while ((end = received.indexOf('\n')) >= 0) {
+        QByteArray line = received.left(end);
+        received.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+        if (!IsContinuation(line)) {
+            bool isNumber = false;
+            code = line.left(3).toInt(&isNumber);
+            if (!isNumber)
+                code = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSMTP::OffersStartTls(const QList<QByteArray>& ehloReply)
+{
+    for (const QByteArray& line : ehloReply) {
+        if (line.mid(4).trimmed().compare("STARTTLS", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool CSMTP::ReadResponse(eResponse kind)
 {
     m_ReplyLines.clear();
@@ -335,25 +355,16 @@ bool CSMTP::ReadResponse(eResponse kind)
     const QDeadlineTimer deadline(m_Timeout);
     qsizetype received = 0;
     for (;;) {
-        qsizetype end;
-        while ((end = m_ReplyBuffer.indexOf('\n')) >= 0) {
-            QByteArray line = m_ReplyBuffer.left(end);
-            m_ReplyBuffer.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            m_ReplyLines.append(line);
-            if (!IsContinuation(line)) {
-                bool isNumber = false;
-                const int code = line.left(3).toInt(&isNumber);
-                const ReplyKind& expected = kReplyKinds[kind];
-                if (isNumber && code == expected.expected) {
-                    m_LastFailure = ReplyFailure::None;
-                    return true;
-                }
-                m_LastFailure = ReplyFailure::Code;
-                m_sError = QStringLiteral("%1:%2").arg(isNumber ? code : 0).arg(QLatin1StringView(expected.text));
-                return false;
+        int code = 0;
+        if (TakeReply(m_ReplyBuffer, m_ReplyLines, code)) {
+            const ReplyKind& expected = kReplyKinds[kind];
+            if (code == expected.expected) {
+                m_LastFailure = ReplyFailure::None;
+                return true;
             }
+            m_LastFailure = ReplyFailure::Code;
+            m_sError = QStringLiteral("%1:%2").arg(code).arg(QLatin1StringView(expected.text));
+            return false;
         }
         if (received > kMaxReplyBytes) {
             m_sError = QStringLiteral("SMTP server reply too long");

@@ -49,6 +49,15 @@ public:
     QString LastErrorText() const { return m_sError; }
     bool IsConnected() const { return m_bConnected; }
 
+    // Takes the lines of one reply ("ddd-text" lines, then "ddd text") from
+    // the front of the bytes received so far and appends them, without their
+    // line ends, to lines. True when the reply is complete: code is then the
+    // number of its last line, 0 when it has none. False when more bytes are
+    // needed; the lines taken so far stay taken.
+    static bool TakeReply(QByteArray& received, QList<QByteArray>& lines, int& code);
+    // Whether a reply to EHLO offers STARTTLS.
+    static bool OffersStartTls(const QList<QByteArray>& ehloReply);
+
 protected:
     virtual bool ComposeMessage(CMailMessage& message);
     virtual bool SendPrepared(CMailMessage& message);

@@ -134,11 +134,9 @@ void CClientLink::OnReadyRead()
         }
         CRemoteProtocol::Message message = m_Reader.Take();
         if (!IsLoggedIn()) {
-            P::Reader reader(message.payload);
             uint32_t status = P::BadRequest;
             uint32_t waitMs = 0;
-            if (message.id != m_nLoginId || !reader.U32(status) || (status == P::TryLater && !reader.U32(waitMs))
-                || !reader.Done()) {
+            if (message.id != m_nLoginId || !P::ReadLoginReply(message.payload, status, waitMs)) {
                 Fail(Protocol, QStringLiteral("the recorder's answer to the login was not understood"));
                 return;
             }

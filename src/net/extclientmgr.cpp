@@ -5,22 +5,22 @@
 
 #include <QMutexLocker>
 
-#include <cstring>
-
 namespace {
 
 using P = CRemoteProtocol;
 using Result = CClientLink::Pending::Result;
 
-// The status every reply starts with; Ok only for a reply of the expected type.
-uint32_t ReplyStatus(const Result& result, uint16_t expectedType, P::Reader& reader)
+// A reply that says Ok, of the type expected, whose payload reads as that type's.
+bool AnsweredOk(const Result& result, uint16_t expectedType, bool read, uint32_t status)
 {
-    uint32_t status = P::BadRequest;
-    if (!result.ok || !reader.U32(status))
-        return P::Failed;
-    if (status == P::Ok && result.reply.type != expectedType)
-        return P::BadRequest;
-    return status;
+    return result.ok && result.reply.type == expectedType && read && status == P::Ok;
+}
+
+bool StatusOk(const Result& result)
+{
+    uint32_t status = P::Failed;
+    const bool read = P::ReadStatus(result.reply.payload, status);
+    return AnsweredOk(result, P::Status, read, status);
 }
 
 } // namespace
@@ -149,16 +149,18 @@ void CExtClientMgr::SetOveralyCallback(OverlayCallback callback, void* context)
 
 void CExtClientMgr::OnFrame(const CRemoteProtocol::Message& message)
 {
-    P::Reader r(message.payload);
-    tagStreamFrame frame;
-    QByteArrayView data;
-    uint64_t timestamp = 0;  // the record's field is not 8-byte aligned
-    if (!r.U32(frame.camera) || !r.U32(frame.width) || !r.U32(frame.height) || !r.U32(frame.codec)
-        || !r.U32(frame.frameType) || !r.U64(timestamp) || !r.Bytes(data, P::kMaxFrameData) || !r.Done())
+    P::FrameFields fields;
+    if (!P::ReadFrame(message.payload, fields))
         return;
-    frame.timestamp = timestamp;
-    frame.dataSize = uint32_t(data.size());
-    frame.data = reinterpret_cast<const uint8_t*>(data.data());
+    tagStreamFrame frame;
+    frame.camera = fields.camera;
+    frame.width = fields.width;
+    frame.height = fields.height;
+    frame.codec = fields.codec;
+    frame.frameType = fields.frameType;
+    frame.timestamp = fields.timestamp;
+    frame.dataSize = uint32_t(fields.data.size());
+    frame.data = reinterpret_cast<const uint8_t*>(fields.data.data());
     QMutexLocker lock(&m_CallbackLock);
     if (m_pCallback)
         m_pCallback(&frame, m_pContext);
@@ -191,19 +193,11 @@ int CExtClientMgr::ReqCaptureBdInfo(tagHwInfo* info)
     if (!info)
         return 0;
     const Result result = Request(P::BoardInfo, {});
-    P::Reader r(result.reply.payload);
-    if (ReplyStatus(result, P::BoardInfoReply, r) != P::Ok)
-        return 0;
-    uint32_t fields[15];
-    for (uint32_t& f : fields) {
-        if (!r.U32(f))
-            return 0;
-    }
-    if (!r.Done())
-        return 0;
-    static_assert(sizeof(tagHwInfo) == sizeof fields);
+    uint32_t status = P::Failed;
     tagHwInfo record;
-    std::memcpy(&record, fields, sizeof fields);
+    const bool read = P::ReadBoardInfoReply(result.reply.payload, status, record);
+    if (!AnsweredOk(result, P::BoardInfoReply, read, status))
+        return 0;
     // A recorder whose record the library cannot serve is not one to set up.
     const std::string fault = HwInfoFault(record);
     if (!fault.empty()) {
@@ -221,9 +215,10 @@ int CExtClientMgr::ReqConfigFile(const QString& folder, const QString& file)
     if (!entry)
         return 0;
     const Result result = Request(P::GetFile, P::Writer().Text(folder).Text(file).Data());
-    P::Reader r(result.reply.payload);
+    uint32_t status = P::Failed;
     QByteArrayView data;
-    if (ReplyStatus(result, P::GetFileReply, r) != P::Ok || !r.Bytes(data, P::kMaxFileSize) || !r.Done())
+    const bool read = P::ReadGetFileReply(result.reply.payload, status, data);
+    if (!AnsweredOk(result, P::GetFileReply, read, status))
         return 0;
     const QString base = FileDir();
     return !base.isEmpty() && CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
@@ -238,30 +233,22 @@ int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& fil
     QByteArray data;
     if (base.isEmpty() || !IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
         return 0;
-    const Result result = Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data());
-    P::Reader r(result.reply.payload);
-    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+    return StatusOk(Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data())) ? 1 : 0;
 }
 
 int CExtClientMgr::SendCommandDelFile(const QString& folder, const QString& file)
 {
     if (!CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Delete))
         return 0;
-    const Result result = Request(P::DeleteFile, P::Writer().Text(folder).Text(file).Data());
-    P::Reader r(result.reply.payload);
-    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+    return StatusOk(Request(P::DeleteFile, P::Writer().Text(folder).Text(file).Data())) ? 1 : 0;
 }
 
 int CExtClientMgr::SendConfigApply(uint32_t mask)
 {
-    const Result result = Request(P::Apply, P::Writer().U32(mask).Data());
-    P::Reader r(result.reply.payload);
-    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+    return StatusOk(Request(P::Apply, P::Writer().U32(mask).Data())) ? 1 : 0;
 }
 
 int CExtClientMgr::SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, uint32_t stream)
 {
-    const Result result = Request(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data());
-    P::Reader r(result.reply.payload);
-    return ReplyStatus(result, P::Status, r) == P::Ok ? 1 : 0;
+    return StatusOk(Request(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data())) ? 1 : 0;
 }

@@ -172,9 +172,8 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
         HandleDelete(message);
         break;
     case P::Apply: {
-        P::Reader r(message.payload);
         uint32_t mask = 0;
-        if (!r.U32(mask) || !r.Done()) {
+        if (!P::ReadApply(message.payload, mask)) {
             ReplyStatus(message.id, P::BadRequest);
             break;
         }
@@ -194,9 +193,8 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
 
 void CRecorderConnection::HandleLogin(const CRemoteProtocol::Message& message)
 {
-    P::Reader r(message.payload);
     QString user, password, client;
-    if (!r.Text(user) || !r.Text(password) || !r.Text(client) || !r.Done()) {
+    if (!P::ReadLogin(message.payload, user, password, client)) {
         ReplyStatus(message.id, P::BadRequest, P::LoginReply);
         Close();
         return;
@@ -235,13 +233,12 @@ void CRecorderConnection::FinishLogin(uint32_t id, const QString& user, const QS
 
 void CRecorderConnection::HandleGet(const CRemoteProtocol::Message& message)
 {
-    P::Reader r(message.payload);
-    QString folder, file;
-    if (!r.Text(folder) || !r.Text(file) || !r.Done()) {
+    P::FileName name;
+    if (!P::ReadFileName(message.payload, name)) {
         ReplyStatus(message.id, P::BadRequest, P::GetFileReply);
         return;
     }
-    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Get);
+    const auto entry = CRemoteFileTable::Resolve(name.folder, name.file, CRemoteFileTable::Get);
     if (!entry) {
         ReplyStatus(message.id, P::BadName, P::GetFileReply);
         return;
@@ -257,14 +254,13 @@ void CRecorderConnection::HandleGet(const CRemoteProtocol::Message& message)
 
 void CRecorderConnection::HandlePut(const CRemoteProtocol::Message& message)
 {
-    P::Reader r(message.payload);
-    QString folder, file;
+    P::FileName name;
     QByteArrayView data;
-    if (!r.Text(folder) || !r.Text(file) || !r.Bytes(data, P::kMaxFileSize) || !r.Done()) {
+    if (!P::ReadPutFile(message.payload, name, data)) {
         ReplyStatus(message.id, P::BadRequest);
         return;
     }
-    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Put);
+    const auto entry = CRemoteFileTable::Resolve(name.folder, name.file, CRemoteFileTable::Put);
     if (!entry) {
         ReplyStatus(message.id, P::BadName);
         return;
@@ -286,13 +282,12 @@ void CRecorderConnection::HandlePut(const CRemoteProtocol::Message& message)
 
 void CRecorderConnection::HandleDelete(const CRemoteProtocol::Message& message)
 {
-    P::Reader r(message.payload);
-    QString folder, file;
-    if (!r.Text(folder) || !r.Text(file) || !r.Done()) {
+    P::FileName name;
+    if (!P::ReadFileName(message.payload, name)) {
         ReplyStatus(message.id, P::BadRequest);
         return;
     }
-    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Delete);
+    const auto entry = CRemoteFileTable::Resolve(name.folder, name.file, CRemoteFileTable::Delete);
     if (!entry) {
         ReplyStatus(message.id, P::BadName);
         return;
@@ -310,10 +305,9 @@ void CRecorderConnection::HandleDelete(const CRemoteProtocol::Message& message)
 
 void CRecorderConnection::HandleCamMask(const CRemoteProtocol::Message& message)
 {
-    P::Reader r(message.payload);
     std::array<uint32_t, 4> mask{};
     uint32_t stream = 0;
-    if (!r.U32(mask[0]) || !r.U32(mask[1]) || !r.U32(mask[2]) || !r.U32(mask[3]) || !r.U32(stream) || !r.Done()) {
+    if (!P::ReadCamMask(message.payload, mask, stream)) {
         ReplyStatus(message.id, P::BadRequest);
         return;
     }

@@ -1,5 +1,7 @@
 #include "net/remoteprotocol.h"
 
+#include "store/hwinfo.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -123,4 +125,81 @@ bool CRemoteProtocol::Reader::Text(QString& text, int64_t maxSize)
     if (text.contains(QChar(0)))
         return m_bOk = false;
     return true;
+}
+
+bool CRemoteProtocol::ReadLogin(const QByteArray& payload, QString& user, QString& password, QString& client)
+{
+    Reader r(payload);
+    return r.Text(user) && r.Text(password) && r.Text(client) && r.Done();
+}
+
+bool CRemoteProtocol::ReadFileName(const QByteArray& payload, FileName& name)
+{
+    Reader r(payload);
+    return r.Text(name.folder) && r.Text(name.file) && r.Done();
+}
+
+bool CRemoteProtocol::ReadPutFile(const QByteArray& payload, FileName& name, QByteArrayView& content)
+{
+    Reader r(payload);
+    return r.Text(name.folder) && r.Text(name.file) && r.Bytes(content, kMaxFileSize) && r.Done();
+}
+
+bool CRemoteProtocol::ReadApply(const QByteArray& payload, uint32_t& mask)
+{
+    Reader r(payload);
+    return r.U32(mask) && r.Done();
+}
+
+bool CRemoteProtocol::ReadCamMask(const QByteArray& payload, std::array<uint32_t, 4>& mask, uint32_t& stream)
+{
+    Reader r(payload);
+    return r.U32(mask[0]) && r.U32(mask[1]) && r.U32(mask[2]) && r.U32(mask[3]) && r.U32(stream) && r.Done();
+}
+
+bool CRemoteProtocol::ReadStatus(const QByteArray& payload, uint32_t& status)
+{
+    Reader r(payload);
+    return r.U32(status) && r.Done();
+}
+
+bool CRemoteProtocol::ReadLoginReply(const QByteArray& payload, uint32_t& status, uint32_t& waitMs)
+{
+    Reader r(payload);
+    waitMs = 0;
+    return r.U32(status) && (status != TryLater || r.U32(waitMs)) && r.Done();
+}
+
+bool CRemoteProtocol::ReadBoardInfoReply(const QByteArray& payload, uint32_t& status, tagHwInfo& info)
+{
+    Reader r(payload);
+    if (!r.U32(status))
+        return false;
+    if (status != Ok)
+        return r.Done();
+    uint32_t fields[15];
+    for (uint32_t& f : fields) {
+        if (!r.U32(f))
+            return false;
+    }
+    static_assert(sizeof(tagHwInfo) == sizeof fields);
+    std::memcpy(&info, fields, sizeof fields);
+    return r.Done();
+}
+
+bool CRemoteProtocol::ReadGetFileReply(const QByteArray& payload, uint32_t& status, QByteArrayView& content)
+{
+    Reader r(payload);
+    if (!r.U32(status))
+        return false;
+    if (status != Ok)
+        return r.Done();
+    return r.Bytes(content, kMaxFileSize) && r.Done();
+}
+
+bool CRemoteProtocol::ReadFrame(const QByteArray& payload, FrameFields& frame)
+{
+    Reader r(payload);
+    return r.U32(frame.camera) && r.U32(frame.width) && r.U32(frame.height) && r.U32(frame.codec)
+        && r.U32(frame.frameType) && r.U64(frame.timestamp) && r.Bytes(frame.data, kMaxFrameData) && r.Done();
 }

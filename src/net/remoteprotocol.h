@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <cstdint>
+
+struct tagHwInfo;
 
 // The protocol between the setup library and a recorder: TLS over TCP,
 // carrying frames of a 16-byte header and a payload.
@@ -116,4 +119,39 @@ public:
         qsizetype m_nPos = 0;
         bool m_bOk = true;
     };
+
+    // The payloads as their receiver reads them: each is false when a field
+    // is missing or too long, or bytes are left over. Views refer into the payload.
+
+    // The recorder reads the requests.
+    struct FileName
+    {
+        QString folder;
+        QString file;
+    };
+    static bool ReadLogin(const QByteArray& payload, QString& user, QString& password, QString& client);
+    // GetFile and DeleteFile.
+    static bool ReadFileName(const QByteArray& payload, FileName& name);
+    static bool ReadPutFile(const QByteArray& payload, FileName& name, QByteArrayView& content);
+    static bool ReadApply(const QByteArray& payload, uint32_t& mask);
+    static bool ReadCamMask(const QByteArray& payload, std::array<uint32_t, 4>& mask, uint32_t& stream);
+
+    // The client reads the replies: a status, followed by more only when it is Ok.
+    static bool ReadStatus(const QByteArray& payload, uint32_t& status);
+    // A TryLater status is followed by the wait in milliseconds.
+    static bool ReadLoginReply(const QByteArray& payload, uint32_t& status, uint32_t& waitMs);
+    static bool ReadBoardInfoReply(const QByteArray& payload, uint32_t& status, tagHwInfo& info);
+    static bool ReadGetFileReply(const QByteArray& payload, uint32_t& status, QByteArrayView& content);
+
+    struct FrameFields
+    {
+        uint32_t camera = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t codec = 0;
+        uint32_t frameType = 0;
+        uint64_t timestamp = 0;
+        QByteArrayView data;
+    };
+    static bool ReadFrame(const QByteArray& payload, FrameFields& frame);
 };

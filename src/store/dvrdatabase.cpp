@@ -337,6 +337,10 @@ bool CDvrDatabase::CheckReceived(const QString& path, const Schema& schema, QStr
     QString got;
     if (!PragmaIs(db.get(), "PRAGMA integrity_check", "ok", &got))
         return FailWith(why, QStringLiteral("the database failed its integrity check: %1").arg(got));
+    // SQLite opens a file that names a newer write format for reading only;
+    // adopted, it would leave the store unable to open its own database.
+    if (sqlite3_db_readonly(db.get(), "main") != 0)
+        return FailWith(why, QStringLiteral("the database can only be read"));
     if (!PragmaIs(db.get(), "PRAGMA journal_mode=DELETE", "delete"))
         return FailWith(why, QStringLiteral("the database cannot be made self-contained"));
     return true;

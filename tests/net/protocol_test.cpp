@@ -1,9 +1,12 @@
 #include "net/framereader.h"
 #include "net/remoteprotocol.h"
+#include "store/hwinfo.h"
 
 #include <QBuffer>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -116,6 +119,58 @@ TEST(PayloadReaderTest, FieldsMustFitThePayloadAndTheirLimits)
     uint32_t v = 0;
     EXPECT_TRUE(r.U32(v));
     EXPECT_FALSE(r.Done());
+}
+
+TEST(PayloadReaderTest, EachMessageIsReadWholeAndNothingMore)
+{
+    using Read = std::function<bool(const QByteArray&)>;
+    P::FileName name;
+    QString a, b, c;
+    QByteArrayView content;
+    uint32_t status = 0, mask = 0, stream = 0, wait = 0;
+    std::array<uint32_t, 4> masks{};
+    tagHwInfo info;
+    P::FrameFields frame;
+    QByteArray board = P::Writer().U32(P::Ok).Data();
+    for (int i = 0; i < 15; ++i)
+        board += P::Writer().U32(uint32_t(i)).Data();
+    const struct Case {
+        const char* name;
+        Read read;
+        QByteArray payload;
+    } cases[] = {
+        {"login", [&](const QByteArray& p) { return P::ReadLogin(p, a, b, c); },
+         P::Writer().Text("admin").Text("secret").Text("central").Data()},
+        {"file name", [&](const QByteArray& p) { return P::ReadFileName(p, name); },
+         P::Writer().Text("config").Text("config.dat").Data()},
+        {"put file", [&](const QByteArray& p) { return P::ReadPutFile(p, name, content); },
+         P::Writer().Text("config").Text("Schedule.dat").Bytes("MMMM").Data()},
+        {"apply", [&](const QByteArray& p) { return P::ReadApply(p, mask); }, P::Writer().U32(0x41).Data()},
+        {"camera mask", [&](const QByteArray& p) { return P::ReadCamMask(p, masks, stream); },
+         P::Writer().U32(1).U32(2).U32(3).U32(4).U32(0).Data()},
+        {"status", [&](const QByteArray& p) { return P::ReadStatus(p, status); }, P::Writer().U32(P::Ok).Data()},
+        {"login reply", [&](const QByteArray& p) { return P::ReadLoginReply(p, status, wait); },
+         P::Writer().U32(P::Ok).Data()},
+        {"login reply with a wait", [&](const QByteArray& p) { return P::ReadLoginReply(p, status, wait); },
+         P::Writer().U32(P::TryLater).U32(4000).Data()},
+        {"board", [&](const QByteArray& p) { return P::ReadBoardInfoReply(p, status, info); }, board},
+        {"board refused", [&](const QByteArray& p) { return P::ReadBoardInfoReply(p, status, info); },
+         P::Writer().U32(P::NotLoggedIn).Data()},
+        {"file", [&](const QByteArray& p) { return P::ReadGetFileReply(p, status, content); },
+         P::Writer().U32(P::Ok).Bytes("20240101").Data()},
+        {"file refused", [&](const QByteArray& p) { return P::ReadGetFileReply(p, status, content); },
+         P::Writer().U32(P::NotFound).Data()},
+        {"frame", [&](const QByteArray& p) { return P::ReadFrame(p, frame); },
+         P::Writer().U32(0).U32(352).U32(240).U32(1).U32(1).U64(1700000000000).Bytes("abc").Data()},
+    };
+    for (const Case& k : cases) {
+        EXPECT_TRUE(k.read(k.payload)) << k.name;
+        EXPECT_FALSE(k.read(k.payload + 'x')) << k.name << ": a byte left over";
+        EXPECT_FALSE(k.read(k.payload.chopped(1))) << k.name << ": a byte short";
+    }
+    EXPECT_EQ(info.cameraCount, 4u);
+    EXPECT_EQ(frame.timestamp, 1700000000000u);
+    EXPECT_EQ(frame.data.size(), 3);
 }
 
 } // namespace

@@ -535,6 +535,25 @@ TEST_F(DatabaseTest, AReceivedFilePassesOnlyAsTheDatabaseItIs)
     EXPECT_FALSE(users.OpenUserDB(Base()));
 }
 
+TEST_F(DatabaseTest, AReceivedFileTheStoreCouldOnlyReadIsRefused)
+{
+    OpenUsers();
+    AddUser(QStringLiteral("ann"), QString());
+    Apply(users);
+    users.CloseUserDB();
+    QString why;
+    ASSERT_TRUE(CUserDatabase::CheckReceivedFile(UserFile(), &why)) << why.toStdString();
+    // A write format newer than SQLite's own: it reads the file but will not
+    // write it (found by fuzzing), so the store could not open it once adopted.
+    QByteArray bytes = ReadAll(UserFile());
+    bytes[18] = 4;
+    WriteAll(UserFile(), bytes);
+    why.clear();
+    EXPECT_FALSE(CUserDatabase::CheckReceivedFile(UserFile(), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(users.OpenUserDB(Base()));
+}
+
 TEST_F(DatabaseTest, OneDatabaseIsNotTakenForTheOther)
 {
     OpenUsers();
