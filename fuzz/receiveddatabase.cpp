@@ -4,6 +4,7 @@
 // once the file is adopted.
 #include "fuzzinput.h"
 #include "store/configdatabase.h"
+#include "store/settingcatalogue.h"
 #include "store/userdatabase.h"
 
 #include <QStringList>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringList ids;
         db.GetUserIDs(ids);
         for (const QString& id : std::as_const(ids))
-            db.GetModData(QLatin1String(CUserDatabase::kPasswordCode), id);
+            db.GetModData(QLatin1String(Setting::UserPassword.code), id);
         db.CheckChanged();
         db.CloseUserDB();
     } else {
