@@ -1,6 +1,7 @@
 #include "recorderlog.h"
 
 #include "net/remotefiletable.h"
+#include "store/daylogfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,14 +12,14 @@ bool CRecorderLog::Write(Type type, const QString& detail)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString folder = m_strBaseDir + QStringLiteral("LOG");
-    const QString path = folder + u'/' + now.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+    const QString path = folder + u'/' + CDayLogFile::Stem(now.date()) + QStringLiteral(".log");
     if (!QDir().mkpath(folder))
         return false;
     const bool newDay = !QFileInfo::exists(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const QByteArray line = QStringLiteral("%1,%2,%3\n").arg(int(type)).arg(now.toString(QStringLiteral("HH:mm:ss")), Field(detail)).toUtf8();
+    const QByteArray line = CDayLogFile::Line(type, now.time(), detail);
     const bool written = file.write(line) == line.size() && file.flush();
     file.close();
     if (newDay)
@@ -32,6 +33,6 @@ QString CRecorderLog::Field(const QString& text)
     field.reserve(text.size());
     for (const QChar c : text)
         field += c == u',' ? u';' : c.unicode() < 0x20 || c.unicode() == 0x7f ? u' ' : c;
-    // The viewer reads at most 1023 bytes a line.
+    // One line of the agent's output; the log line itself keeps within the viewer's limit (CDayLogFile::Line).
     return field.left(400);
 }
