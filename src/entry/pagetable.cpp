@@ -7,6 +7,7 @@
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
 #include "pages/users/infohdddlg.h"
+#include "pages/users/infologdlg.h"
 #include "pages/users/infosystemdlg.h"
 
 namespace {
@@ -29,6 +30,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
+        {CDlgConfigMain::PageInfoLog, make<CInfoLogDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };
 }
