@@ -102,11 +102,11 @@ void CInfoLogDlg::OnInitDialog()
     m_pModel->SetHeaders(QStringLiteral("%1   ").arg(GetLangText("L010001")), GetLangText("L010003"));
     ui->logList->setModel(m_pModel);
     ui->logList->horizontalHeader()->setStretchLastSection(true);
-    ui->logList->verticalHeader()->setDefaultSectionSize(ui->logList->fontMetrics().height() + 4);
     QFont listFont = ui->logList->font();
     listFont.setPixelSize(12);
     listFont.setWeight(QFont::Normal);
     ui->logList->setFont(listFont);
+    ui->logList->verticalHeader()->setDefaultSectionSize(ui->logList->fontMetrics().height() + 4);
     ui->logList->viewport()->installEventFilter(this);
 
     const QDate yesterday = QDate::currentDate().addDays(-1);
@@ -146,8 +146,17 @@ void CInfoLogDlg::OnInitDialog()
 bool CInfoLogDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->logList->viewport() && event->type() == QEvent::Resize)
-        ui->logList->setColumnWidth(0, int(ui->logList->viewport()->width() / 10.0));
+        ui->logList->setColumnWidth(0, TimeColumnWidth());
     return CSetupPage::eventFilter(watched, event);
+}
+
+int CInfoLogDlg::TimeColumnWidth() const
+{
+    // A tenth of the list, yet never narrower than a time and its heading.
+    const QFontMetrics metrics(ui->logList->font());
+    const QString heading = m_pModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int text = std::max(metrics.horizontalAdvance(QStringLiteral("00:00:00")), metrics.horizontalAdvance(heading));
+    return std::max(int(ui->logList->viewport()->width() / 10.0), text + 12);
 }
 
 bool CInfoLogDlg::IsLocal() const

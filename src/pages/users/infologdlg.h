@@ -47,6 +47,7 @@ protected:
 private:
     struct Reading;
 
+    int TimeColumnWidth() const;
     QString LogFolder() const;
     bool IsLocal() const;
     void MarkMonth();

@@ -161,6 +161,10 @@ TEST_F(InfoLogDlgTest, TheChosenDayListsTheEntriesOfTheChosenType)
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), "Time   ");
     EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "Description");
+    // A tenth of a wide list; a narrow one still shows a whole time.
+    EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance("00:00:00"));
+    page->resize(2400, 600);
+    QCoreApplication::processEvents();
     EXPECT_EQ(list->columnWidth(0), list->viewport()->width() / 10);
 
     // A day without a log lists nothing and says nothing.
