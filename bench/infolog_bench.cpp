@@ -4,8 +4,9 @@
 // rows listed, the file's size, the bytes the core holds for it as a
 // multiple of the file size ("memory_x"), the heap the page's listing takes
 // as such a multiple ("heap_x", allocator statistics; meaningless under the
-// sanitizers), and the longest time the window's event loop was held up
-// ("stall_ms").
+// sanitizers), and the longest the window's thread worked without returning
+// to its event loop ("busy_ms", its own processor time, so that other
+// programs on a busy machine do not count).
 #include "support/qtbenchmain.h"
 #include "app/configapp.h"
 #include "pages/users/infologdlg.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <time.h>
 #include <memory>
 
 namespace {
@@ -109,26 +111,34 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
-// Runs step, then waits until the page shows its list again, noting the
-// longest gap between ticks of a 1 ms timer on the window's thread.
-double Timed(CInfoLogDlg& page, const std::function<void()>& step, double* stallMs)
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs step, then waits until the page shows its list again, noting the most
+// processor time the window's thread spent between two ticks of a 1 ms timer.
+double Timed(CInfoLogDlg& page, const std::function<void()>& step, double* busyMs)
 {
     QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
+    double last = ThreadCpuMs();
+    double longest = 0;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        last = clock.nsecsElapsed();
+        const double now = ThreadCpuMs();
+        longest = std::max(longest, now - last);
+        last = now;
     });
     ticker.start();
     clock.start();
     step();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    last = clock.nsecsElapsed();
     WaitUntilShown(page);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    *stallMs = std::max(*stallMs, double(longest) / 1e6);
+    longest = std::max(longest, ThreadCpuMs() - last);
+    *busyMs = std::max(*busyMs, longest);
     return seconds;
 }
 
@@ -139,17 +149,17 @@ void PageWholeDay(benchmark::State& state)
     page.resize(1000, 700);
     page.show();
     auto* calendar = page.findChild<QCalendarWidget*>("calendar");
-    double stall = 0;
+    double busy = 0;
     double heap = 0;
     for (auto _ : state) {
         calendar->setSelectedDate(kDay.addDays(1));  // no log: an empty list
         WaitUntilShown(page);
         const size_t before = HeapInUse();
-        state.SetIterationTime(Timed(page, [&] { calendar->setSelectedDate(kDay); }, &stall));
+        state.SetIterationTime(Timed(page, [&] { calendar->setSelectedDate(kDay); }, &busy));
         heap = double(HeapInUse() - before) / double(folder->size);
     }
     state.counters["rows"] = page.RowsListed();
-    state.counters["stall_ms"] = stall;
+    state.counters["busy_ms"] = busy;
     state.counters["heap_x"] = heap;
 }
 
@@ -167,11 +177,11 @@ void PageSearch(benchmark::State& state)
     from->setCurrentIndex(from->count() / 3);
     to->setCurrentIndex(from->count() * 3 / 4);
     auto* search = page.findChild<QPushButton*>("searchButton");
-    double stall = 0;
+    double busy = 0;
     for (auto _ : state)
-        state.SetIterationTime(Timed(page, [&] { search->click(); }, &stall));
+        state.SetIterationTime(Timed(page, [&] { search->click(); }, &busy));
     state.counters["rows"] = page.RowsListed();
-    state.counters["stall_ms"] = stall;
+    state.counters["busy_ms"] = busy;
 }
 
 BENCHMARK(CoreWholeDay)->Unit(benchmark::kMillisecond);

@@ -242,6 +242,7 @@ void CInfoLogDlg::StartReading(const QString& stem, std::optional<CDayLogFile::R
     auto promise = std::make_shared<QPromise<std::shared_ptr<Reading>>>();
     promise->start();
     m_Watcher.setFuture(promise->future());
+    m_Reader.clear();  // readings not begun yet are wanted no more
     // Off the window's thread: a day of many entries keeps the window responsive.
     m_Reader.start([promise, reading, path, type, range] {
         auto file = std::make_shared<CDayLogFile>();

@@ -37,9 +37,6 @@ public:
     QString DayListed() const { return m_strDay; }
     int RowsListed() const { return m_nRows; }
 
-    // Prints the list onto a printer already set up.
-    void PrintList(QPrinter& printer) const;
-
 protected:
     void OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +51,8 @@ private:
     void LoadSelectedDay();
     void OnSearch();
     void OnPrint();
+    // Prints the list onto a printer already set up.
+    void PrintList(QPrinter& printer) const;
     void OnDeleteLog();
     // Days the recorder has a log of, as far as this side knows.
     QList<QDate> LoggedDays(bool nonEmpty) const;
