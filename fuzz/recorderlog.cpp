@@ -1,10 +1,11 @@
 // The recorder's daily log: a detail from outside (a user id, a client name)
 // written as an entry must read back as one line of three fields whose last
-// is the detail made safe, within the 1023 bytes a viewer reads of a line;
+// is the detail made safe, within the bytes a viewer reads of a line;
 // and a "Log.lst" from the recorder is checked on arrival as the client does.
 #include "fuzzinput.h"
 #include "net/remotefiletable.h"
 #include "recorderlog.h"
+#include "store/daylogfile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile file(base + QStringLiteral("LOG/") + days.first());
     FUZZ_EXPECT(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
-    FUZZ_EXPECT(content.endsWith('\n') && content.count('\n') == 1 && content.size() <= 1023);
+    FUZZ_EXPECT(content.endsWith('\n') && content.count('\n') == 1
+                && content.size() <= CDayLogFile::kMaxLine + 1);
     const QByteArray line = content.chopped(1);
     static const QRegularExpression entry(QStringLiteral("\\A2,\\d\\d:\\d\\d:\\d\\d,([^,\\r\\n]*)\\z"));
     const QRegularExpressionMatch match = entry.match(QString::fromUtf8(line));

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The recorder's daily log as the log viewer reads it: "LOG/YYYYMMDD.log",
-// one line per entry ("type,HH:MM:SS,detail"), and "LOG/Log.lst" naming
+// one line per entry in the form of CDayLogFile, and "LOG/Log.lst" naming
 // every day that has a log.
 class CRecorderLog
 {

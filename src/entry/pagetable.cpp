@@ -8,6 +8,7 @@
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
 #include "pages/users/infohdddlg.h"
+#include "pages/users/infologdlg.h"
 #include "pages/users/infosystemdlg.h"
 #include "pages/users/setupuserdlg.h"
 
@@ -33,6 +34,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageUser, make<CSetupUserDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
+        {CDlgConfigMain::PageInfoLog, make<CInfoLogDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };
 }

@@ -16,11 +16,13 @@
 #include "pages/camera/gridschedulesetup.h"
 #include "pages/camera/setupscheduledlg.h"
 #include "pages/camera/setupspecialdaydlg.h"
+#include "pages/users/infologdlg.h"
 #include "pages/users/setupuserdlg.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
 #include "store/configdatabase.h"
+#include "store/daylogfile.h"
 #include "store/settinggroups.h"
 #include "store/scheduletable.h"
 #include "store/specialdaystore.h"
@@ -35,6 +37,8 @@
 #include <QMutex>
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,7 +51,9 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -321,6 +327,65 @@ TEST_F(RecorderAgentTest, AFreshAgentAdmitsNoOneUntilAnAdministratorPasswordIsSe
     QFile list(recorder + "LOG/Log.lst");
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), QDate::currentDate().toString("yyyyMMdd").toLatin1());
+}
+
+TEST_F(RecorderAgentTest, ARemoteLoginShowsInTheRemoteLogViewerAndPastLogsAreDeletedThroughTheAgent)
+{
+    const QDate today = QDate::currentDate();
+    const QDate past = today.addDays(-3);
+    Plant(recorder + "LOG/" + CDayLogFile::Stem(past) + ".log", "3,07:00:00,Camera 1 motion\n");
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+
+    CRemoteSession session;
+    ASSERT_EQ(session.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1) << session.LastError().toStdString();
+    ASSERT_EQ(session.ReqConfigFile("LOG", "Log.lst"), 1);  // as the setup run's start does
+    CConfigApp& app = GetConfigApp();
+    app.m_nConfigType = 2;
+    app.m_pSession = &session;
+    struct Reset
+    {
+        ~Reset() { GetConfigApp().m_pSession = nullptr; }
+    } reset;
+
+    auto page = std::make_unique<CInfoLogDlg>(nullptr);
+    page->Create();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsReading(); }, 10000));
+    if (QDate::currentDate() != today)
+        GTEST_SKIP() << "the day changed during the test";
+    auto* calendar = page->findChild<QCalendarWidget*>("calendar");
+    const QAbstractItemModel* list = page->findChild<QTableView*>("logList")->model();
+    const auto marked = [calendar](QDate day) { return calendar->dateTextFormat(day).fontWeight() == QFont::Bold; };
+    EXPECT_TRUE(marked(today));
+    if (past.month() == today.month())
+        EXPECT_TRUE(marked(past));
+    QStringList details;
+    for (int r = 0; r < list->rowCount(); ++r)
+        details << list->index(r, 1).data().toString();
+    EXPECT_TRUE(details.contains("Remote login: administrator from 127.0.0.1 (central)")) << details.join('\n').toStdString();
+
+    calendar->setSelectedDate(past);
+    page->findChild<QComboBox*>("typeCombo")->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsReading(); }, 10000));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->index(0, 1).data().toString(), "Camera 1 motion");
+
+    prompter->answers.push_back(QMessageBox::Yes);
+    page->findChild<QDateEdit*>("deleteFromDate")->setDate(past.addDays(-1));
+    page->findChild<QDateEdit*>("deleteToDate")->setDate(today.addDays(-1));
+    QTest::mouseClick(page->findChild<QPushButton*>("deleteButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsReading(); }, 10000));
+    EXPECT_EQ(prompter->Texts(), QStringList{"Delete the logs of the chosen days?"});
+    EXPECT_FALSE(QFile::exists(recorder + "LOG/" + CDayLogFile::Stem(past) + ".log"));
+    EXPECT_TRUE(QFile::exists(recorder + "LOG/" + CDayLogFile::Stem(today) + ".log"));
+    EXPECT_FALSE(marked(past));
+    EXPECT_TRUE(marked(today));
+    page.reset();
+    session.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+    EXPECT_TRUE(TodaysLog().contains(",Deleted LOG/" + CDayLogFile::Stem(past).toLatin1() + ".log by administrator\n"));
 }
 
 TEST_F(RecorderAgentTest, ChecksOfReceivedFilesCutShortByACrashAreClearedAtStart)
