@@ -6,6 +6,7 @@
 #include "pages/camera/setupspecialdaydlg.h"
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
+#include "pages/system/setupnetworkdlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -27,6 +28,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageSchedule, make<CSetupScheduleDlg>()},
         {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
         {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
+        {CDlgConfigMain::PageNetwork, make<CSetupNetworkDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
