@@ -7,6 +7,7 @@
 #include "pages/camera/setupspecialdaydlg.h"
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
+#include "pages/system/setupnetworkdlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infologdlg.h"
 #include "pages/users/infosystemdlg.h"
@@ -32,6 +33,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
         {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
         {CDlgConfigMain::PageUser, make<CSetupUserDlg>()},
+        {CDlgConfigMain::PageNetwork, make<CSetupNetworkDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoLog, make<CInfoLogDlg>()},
