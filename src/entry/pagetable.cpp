@@ -6,6 +6,7 @@
 #include "pages/camera/setupspecialdaydlg.h"
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
+#include "pages/system/setupsystemdlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infosystemdlg.h"
 
@@ -28,6 +29,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
         {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
+        {CDlgConfigMain::PageSystem, make<CSetupSystemDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},
     };
