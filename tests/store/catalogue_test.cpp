@@ -204,7 +204,7 @@ TEST(SettingCatalogueTest, CodesAreUniqueAndFoundByCode)
             EXPECT_EQ(FindSettingRow(row.code), &row) << row.code;
         }
     }
-    EXPECT_EQ(total, 139u);
+    EXPECT_EQ(total, 140u);
     for (const char* unknown : {"", "80000", "8000000", "123456", "a00001", "600001"})
         EXPECT_EQ(FindSettingRow(unknown), nullptr) << unknown;
 }
