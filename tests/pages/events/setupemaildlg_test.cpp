@@ -5,7 +5,14 @@
 #include "pages/events/setupemaildlg.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -384,6 +392,91 @@ TEST_F(EmailDlgTest, ResultTextOfTimeOutAndStop)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CSetupEmailDlg::ResultText(c.result), c.text);
     }
+}
+
+// The real SMTP server the mail client's tests use (aiosmtpd), with a login.
+class RealSmtpServer
+{
+public:
+    static constexpr char kUser[] = "dvr";
+    static constexpr char kPassword[] = "s3cret pass";
+
+    ~RealSmtpServer()
+    {
+        if (m_Process.state() != QProcess::NotRunning) {
+            m_Process.kill();
+            m_Process.waitForFinished(5000);
+        }
+    }
+
+    // Empty when it listens, else why not.
+    QString Start()
+    {
+        const QString python = QFileInfo(QStringLiteral("/usr/bin/python3")).isExecutable()
+                                   ? QStringLiteral("/usr/bin/python3")
+                                   : QStringLiteral("python3");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SMTPPEER_PASSWORD"), QLatin1String(kPassword));
+        m_Process.setProcessEnvironment(environment);
+        m_Process.start(python, {QStringLiteral(DVR_SOURCE_DIR "/tests/mail/smtppeer.py"), QStringLiteral("--outdir"),
+                                 m_Dir.path(), QStringLiteral("--user"), QLatin1String(kUser)});
+        while (!m_Process.canReadLine()) {
+            if (!m_Process.waitForReadyRead(30000))
+                return QString::fromUtf8(m_Process.readAllStandardError());
+        }
+        const QByteArray line = m_Process.readLine().trimmed();
+        if (!line.startsWith("PORT "))
+            return QString::fromUtf8(line);
+        m_nPort = line.mid(5).toUShort();
+        return {};
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_nPort); }
+    QJsonObject Message(int n) const
+    {
+        QFile file(QDir(m_Dir.path()).filePath(QStringLiteral("message%1.json").arg(n)));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+private:
+    QTemporaryDir m_Dir;
+    QProcess m_Process;
+    quint16 m_nPort = 0;
+};
+
+TEST_F(EmailDlgTest, TestMailThroughARealServer)
+{
+    RealSmtpServer server;
+    const QString why = server.Start();
+    if (!why.isEmpty())
+        GTEST_SKIP() << "python3 with aiosmtpd (Debian package python3-aiosmtpd) is needed: " << why.toStdString();
+
+    struct Case {
+        const char* name;
+        QString password;
+        QStringList lines;
+    } cases[] = {
+        {"right password", RealSmtpServer::kPassword, {"The test mail has been sent."}},
+        {"wrong password", "guess",
+         {"The test mail could not be sent.", "The SMTP server refused the login (user or password).",
+          "535:failed to authenticate", "Server reply: 535 5.7.8 Authentication credentials invalid"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter->boxes.clear();
+        Open();
+        // This server offers no TLS; the login goes in the clear on loopback.
+        RequireTls()->setChecked(false);
+        EXPECT_EQ(TestWith(server.Address(), RealSmtpServer::kUser, c.password).split(u'\n'), c.lines);
+    }
+    const QJsonObject mail = server.Message(1);
+    EXPECT_EQ(mail[u"mail_from"].toString(), "dvr@example.org");
+    EXPECT_EQ(mail[u"rcpt_tos"].toArray(), (QJsonArray{"ann@example.org", "cc@example.org"}));
+    EXPECT_EQ(mail[u"login"].toString(), RealSmtpServer::kUser);
+    const QJsonObject headers = mail[u"headers"].toObject();
+    EXPECT_EQ(headers[u"Subject"].toString(), "DVR test mail");
+    EXPECT_EQ(headers[u"To"].toString(), "Ann <ann@example.org>");
+    EXPECT_EQ(headers[u"Cc"].toString(), "cc@example.org");
+    EXPECT_TRUE(server.Message(2).isEmpty());
 }
 
 } // namespace
