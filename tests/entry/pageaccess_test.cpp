@@ -117,7 +117,8 @@ TEST_F(PageAccessTest, EveryControlHasANameAndTakesFocus)
         report += fault + '\n';
     EXPECT_TRUE(faults.empty()) << report;
     // The walk reached the dialogs, not only the pages.
-    for (const char* opened : {"CSetupIntensiveDlg", "CSetupRegularDlg", "CSetupVideolossDlg", "CSetupTvoutDlg"})
+    for (const char* opened : {"CSetupIntensiveDlg", "CSetupRegularDlg", "CSetupVideolossDlg", "CSetupTvoutDlg",
+                               "CSetupDatetypeDlg", "CSetupEmailDlg", "CSetupEmailNotifyDlg"})
         EXPECT_TRUE(prompter->dialogsRun.contains(QLatin1String(opened))) << opened;
 }
 
