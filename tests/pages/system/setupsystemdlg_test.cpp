@@ -5,6 +5,7 @@
 #include "app/configapp.h"
 #include "app/hostmessage.h"
 #include "pages/system/setupsystemdlg.h"
+#include "setupwnd/dlgconfigmain.h"
 #include "store/framebudget.h"
 
 #include <QCoreApplication>
@@ -214,14 +215,23 @@ TEST_F(SystemPageTest, ButtonsOpenTheirDialogs)
     EXPECT_EQ(Stored("700001"), kNone);
 }
 
-TEST_F(SystemPageTest, UpgradeAsksTheHost)
+TEST_F(SystemPageTest, UpgradeAsksTheHostAndClosesTheSetupWindow)
 {
-    Open();
-    QTest::mouseClick(Button("upgradeButton"), Qt::LeftButton);
-    // Sent at once and handled before the click returns; the first request is posted.
+    CDlgConfigMain dialog(nullptr, {{CDlgConfigMain::PageSystem, [](CDlgConfigMain* owner) -> CSetupPage* {
+                                         return new CSetupSystemDlg(owner);
+                                     }}});
+    dialog.show();
+    dialog.ShowPage(CDlgConfigMain::PageSystem);
+    auto* button = dialog.Page(CDlgConfigMain::PageSystem)->findChild<QPushButton*>("upgradeButton");
+    ASSERT_NE(button, nullptr);
+    host.messages.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    // Sent at once and handled before the click returns; the first request and the close are posted.
     EXPECT_EQ(host.messages, (QList<FakeHost::Message>{{WM_HOST_COMMAND, 5, 1}}));
+    EXPECT_TRUE(dialog.isVisible());
     QCoreApplication::processEvents();
-    EXPECT_EQ(host.messages, (QList<FakeHost::Message>{{WM_HOST_COMMAND, 5, 1}, {WM_HOST_COMMAND, 11, 0}}));
+    EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 11).size() == 1);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
