@@ -22,3 +22,9 @@ void SendHostMessage(QObject* target, uint32_t message, uintptr_t wParam, intptr
     HostMessageEvent event(message, wParam, lParam, sender);
     QCoreApplication::sendEvent(target, &event);
 }
+
+void PostHostMessage(QObject* target, uint32_t message, uintptr_t wParam, intptr_t lParam, QObject* sender)
+{
+    if (target)
+        QCoreApplication::postEvent(target, new HostMessageEvent(message, wParam, lParam, sender));
+}

@@ -73,3 +73,5 @@ private:
 
 // Sends a message to the host window, if there is one. Results are ignored.
 void SendHostMessage(QObject* target, uint32_t message, uintptr_t wParam, intptr_t lParam, QObject* sender);
+// Posts it: the host handles it from its event loop, after the caller returns.
+void PostHostMessage(QObject* target, uint32_t message, uintptr_t wParam, intptr_t lParam, QObject* sender);

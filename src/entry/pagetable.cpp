@@ -8,6 +8,7 @@
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
 #include "pages/system/setupnetworkdlg.h"
+#include "pages/system/setupsystemdlg.h"
 #include "pages/users/infohdddlg.h"
 #include "pages/users/infologdlg.h"
 #include "pages/users/infosystemdlg.h"
@@ -35,6 +36,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageUser, make<CSetupUserDlg>()},
         {CDlgConfigMain::PageNetwork, make<CSetupNetworkDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},
+        {CDlgConfigMain::PageSystem, make<CSetupSystemDlg>()},
         {CDlgConfigMain::PageInfoHdd, make<CInfoHddDlg>()},
         {CDlgConfigMain::PageInfoLog, make<CInfoLogDlg>()},
         {CDlgConfigMain::PageInfoSystem, make<CInfoSystemDlg>()},

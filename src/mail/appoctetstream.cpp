@@ -1,6 +1,7 @@
 #include "mail/appoctetstream.h"
 
 #include "mail/base64.h"
+#include "mail/mimewords.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,10 +45,11 @@ QString CAppOctetStream::PartHeader(const QString& content, const QString&, int,
     const QString name = QFileInfo(content).fileName();
     QString header = QStringLiteral("Content-Type: ") + ContentTypeText();
     if (isPath)
-        header += QStringLiteral("; file=") + name;
+        header += QStringLiteral("; ") + MimeWords::FileNameParameter(QStringLiteral("file"), name);
     header += kLineEnd;
     header += QStringLiteral("Content-Transfer-Encoding: base64") + kLineEnd;
-    header += QStringLiteral("Content-Disposition: attachment; filename=") + name + kLineEnd;
+    header += QStringLiteral("Content-Disposition: attachment; ")
+              + MimeWords::FileNameParameter(QStringLiteral("filename"), name) + kLineEnd;
     header += kLineEnd;
     return header;
 }

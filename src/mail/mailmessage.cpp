@@ -1,5 +1,7 @@
 #include "mail/mailmessage.h"
 
+#include "mail/mimewords.h"
+
 #include <QLocale>
 
 namespace {
@@ -20,8 +22,12 @@ QString AddressList(const QList<CMailMessage::CRecipient>& recipients)
 {
     QStringList entries;
     entries.reserve(recipients.size());
-    for (const CMailMessage::CRecipient& r : recipients)
-        entries.append(r.m_sFriendlyName + u'<' + r.m_sEmailAddress + u'>');
+    for (const CMailMessage::CRecipient& r : recipients) {
+        // An encoded name must stand apart from the "<".
+        const QString name = MimeWords::HeaderText(r.m_sFriendlyName);
+        entries.append(name == r.m_sFriendlyName ? name + u'<' + r.m_sEmailAddress + u'>'
+                                                 : name + QStringLiteral(" <") + r.m_sEmailAddress + u'>');
+    }
     return entries.join(u',');
 }
 
@@ -81,7 +87,7 @@ void CMailMessage::FormatHeader()
     AppendHeaderLine(QStringLiteral("To: ") + AddressList(m_Recipients));
     AppendHeaderLine(QStringLiteral("Cc: ") + AddressList(m_CCRecipients));
     AppendHeaderLine(QStringLiteral("Date: ") + MailDate(m_tDateTime));
-    AppendHeaderLine(QStringLiteral("Subject: ") + m_sSubject);
+    AppendHeaderLine(QStringLiteral("Subject: ") + MimeWords::HeaderText(m_sSubject));
     AppendHeaderLine(QStringLiteral("X-Mailer: ") + m_sMailerName);
 }
 

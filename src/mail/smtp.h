@@ -4,19 +4,28 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class CMailMessage;
+class QDeadlineTimer;
 class QSslSocket;
 
 // Delivers mails to one SMTP server over a blocking connection, logging in
-// with AUTH LOGIN when an account is set. Every call blocks the calling
-// thread for at most the time-out per step; every failure leaves a short
-// English text in LastErrorText().
+// with AUTH LOGIN when an account is set. The connection is encrypted
+// whenever the server offers STARTTLS, and from the start when the server
+// text names port 465. Every call blocks the calling thread for at most the
+// time-out per step; every failure leaves a short English text in
+// LastErrorText(), the step it happened in and the server's own reply.
 class CSMTP
 {
 public:
+    // The steps of the dialogue, in their order.
+    enum class Step { None, Connect, Greeting, Hello, Tls, Login, Sender, Recipient, Data, Message, Quit };
+
     enum eResponse {
         GENERIC_SUCCESS = 0,
         CONNECT_SUCCESS,
@@ -42,12 +51,26 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout);
     // Certificates trusted besides the system's roots when the server offers TLS.
     void SetCaCertificates(const QList<QSslCertificate>& certificates);
+    // With this set, a server that offers no TLS gets neither the login nor a mail.
+    void SetRequireTls(bool require) { m_bRequireTls = require; }
+    // Safe from any thread: the call under way fails with "Cancelled" within
+    // a tenth of a second, and so does every later one.
+    void Cancel() { m_bCancelled = true; }
 
     bool OpenConnection();
     bool DeliverMessage(CMailMessage& message);
     bool CloseConnection();
     QString LastErrorText() const { return m_sError; }
     bool IsConnected() const { return m_bConnected; }
+    // Where the last failure happened, whether it was the time-out, and the
+    // server's reply to that step (lines joined by "\n"; empty when the
+    // server sent none).
+    Step FailedStep() const { return m_FailedStep; }
+    bool TimedOut() const { return m_bTimedOut; }
+    QString FailedReply() const { return m_sFailedReply; }
+    // The recipients the server refused in the last delivery, each
+    // "address: reply".
+    QStringList RefusedRecipients() const { return m_RefusedRecipients; }
 
     // Takes the lines of one reply ("ddd-text" lines, then "ddd text") from
     // the front of the bytes received so far and appends them, without their
@@ -64,12 +87,23 @@ protected:
 
 private:
     enum class ReplyFailure { None, Code, Transport };
+    enum class WaitEnd { Done, TimedOut, Cancelled, Failed };
 
     bool Connect();
+    bool Hello();
     bool StartTls();
+    bool WaitEncrypted();
     bool Login();
     bool Send(const QByteArray& data);
     bool ReadResponse(eResponse kind);
+    // After a refused transaction step: a clean start for the next mail. The
+    // failure it follows keeps its texts.
+    void Reset();
+    // Runs this thread's events until done() holds, the deadline passes, the
+    // socket fails or Cancel() is called.
+    WaitEnd Await(const std::function<bool()>& done, const QDeadlineTimer& deadline);
+    // Records a failure of the current step; false.
+    bool Fail(const QString& text, bool timedOut = false);
     // Drops the connection after a failure; the error text stays.
     void Abort();
 
@@ -86,4 +120,12 @@ private:
     ReplyFailure m_LastFailure = ReplyFailure::None;
     std::chrono::milliseconds m_Timeout = kDefaultTimeout;
     QList<QSslCertificate> m_CaCertificates;
+    bool m_bRequireTls = false;
+    bool m_bImplicitTls = false;
+    std::atomic<bool> m_bCancelled{false};
+    Step m_Step = Step::None;
+    Step m_FailedStep = Step::None;
+    bool m_bTimedOut = false;
+    QString m_sFailedReply;
+    QStringList m_RefusedRecipients;
 };

@@ -1,10 +1,27 @@
 #include "mail/textplain.h"
 
+#include "mail/mimewords.h"
+
 #include <QList>
 
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
+// RFC 5322 allows 998 characters a line; base64 lines are kept at 76.
+constexpr qsizetype kMaxLineLength = 998;
+constexpr qsizetype kBase64Line = 76;
+
+// Text that cannot go as 7-bit lines: other than ASCII, or a line too long
+// (a word longer than the wrap width stays whole).
+bool NeedsEncoding(const QString& wrapped)
+{
+    if (!MimeWords::IsPlainAscii(wrapped))
+        return true;
+    for (QStringView line : QStringView(wrapped).split(kLineEnd))
+        if (line.size() > kMaxLineLength)
+            return true;
+    return false;
+}
 
 QStringView TrimmedEnd(QStringView text)
 {
@@ -46,7 +63,17 @@ bool CTextPlain::WritePart(const QString& content, const QString& parameters, in
                            QString& body)
 {
     body += PartHeader(content, parameters, encoding, isPath);
-    body += WrapText(content);
+    const QString wrapped = WrapText(content);
+    if (!NeedsEncoding(wrapped)) {
+        body += wrapped;
+        return true;
+    }
+    const QByteArray encoded = wrapped.toUtf8().toBase64();
+    for (qsizetype at = 0; at < encoded.size(); at += kBase64Line) {
+        if (at > 0)
+            body += kLineEnd;
+        body += QString::fromLatin1(encoded.mid(at, kBase64Line));
+    }
     return true;
 }
 
@@ -55,10 +82,16 @@ QString CTextPlain::ContentTypeText() const
     return QStringLiteral("text/plain");
 }
 
-QString CTextPlain::PartHeader(const QString&, const QString& parameters, int, bool) const
+QString CTextPlain::PartHeader(const QString& content, const QString& parameters, int, bool) const
 {
-    return QStringLiteral("Content-Type: ") + ContentTypeText() + parameters + kLineEnd
-        + QStringLiteral("Content-Transfer-Encoding: 7Bit") + kLineEnd + kLineEnd;
+    if (!NeedsEncoding(WrapText(content))) {
+        return QStringLiteral("Content-Type: ") + ContentTypeText() + parameters + kLineEnd
+            + QStringLiteral("Content-Transfer-Encoding: 7Bit") + kLineEnd + kLineEnd;
+    }
+    // The text goes as UTF-8, whatever character set the caller named.
+    const QString others = parameters.contains(QStringLiteral("charset"), Qt::CaseInsensitive) ? QString() : parameters;
+    return QStringLiteral("Content-Type: ") + ContentTypeText() + QStringLiteral("; charset=UTF-8") + others
+        + kLineEnd + QStringLiteral("Content-Transfer-Encoding: base64") + kLineEnd + kLineEnd;
 }
 
 QString CTextPlain::WrapText(const QString& text) const

@@ -45,14 +45,14 @@ constexpr Rows<9> kMotion{{
     S::MotionSensitivity, S::MotionTracking, S::MotionTrackingMoveTime,
 }};
 
-constexpr Rows<36> kSystem{{
+constexpr Rows<37> kSystem{{
     S::SiteName, S::SiteLocation, S::DateType, S::SmtpServer, S::SmtpFrom, S::SmtpTo, S::SmtpCc, S::SmtpUser,
     S::SmtpPassword, S::MailNotification, S::NotifyIntervalTime, S::RemotePort, S::WebPort, S::BandWidth,
     S::IpFilterUsage, S::FilteringIp, S::VideolossLinkControl, S::VideolossControlNo, S::VideolossUseBeep,
     S::VideolossActivation, S::VideolossDelayedTime, S::VideolossUseTimed, S::VideolossTimed, S::TvoutMode,
     S::TvoutCameraMask, S::TvoutSwitchingTime, S::TvoutOsdFontSize, S::TvoutOsdFontName, S::SavePath,
     S::SaveMaxSize, S::SaveCleanupMinSize, S::SaveCleanupFlag, S::SaveArchivingSize, S::SaveNotifyUse,
-    S::SaveNotifySize, S::SaveNotifyFlag,
+    S::SaveNotifySize, S::SaveNotifyFlag, S::SmtpRequireTls,
 }};
 
 constexpr Rows<7> kUser{{

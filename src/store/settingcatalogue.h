@@ -144,6 +144,9 @@ inline constexpr SettingRow SaveArchivingSize{"700033", "30", "Save archiving si
 inline constexpr SettingRow SaveNotifyUse{"700034", "0", "Save notify use"};
 inline constexpr SettingRow SaveNotifySize{"700035", "1", "Save notify size"};
 inline constexpr SettingRow SaveNotifyFlag{"700036", "0", "Save notify flag"};
+// Mail only over an encrypted connection: a configuration that never chose
+// gets the safe side.
+inline constexpr SettingRow SmtpRequireTls{"700037", "1", "SMTP require TLS"};
 
 // The user family; kept per user id in the user database.
 inline constexpr SettingRow UserId{"900001", "", "user id"};

@@ -118,7 +118,8 @@ TEST_F(PageAccessTest, EveryControlHasANameAndTakesFocus)
     EXPECT_TRUE(faults.empty()) << report;
     // The walk reached the dialogs, not only the pages.
     for (const char* opened : {"CSetupIntensiveDlg", "CSetupRegularDlg", "CSetupVideolossDlg", "CSetupTvoutDlg",
-                               "CUserRegistrationDlg", "CSetupTcpipDlg"})
+                               "CUserRegistrationDlg", "CSetupTcpipDlg", "CSetupDatetypeDlg", "CSetupEmailDlg",
+                               "CSetupEmailNotifyDlg"})
         EXPECT_TRUE(prompter->dialogsRun.contains(QLatin1String(opened))) << opened;
 }
 

@@ -1,6 +1,7 @@
 #include "mail/appoctetstream.h"
 #include "mail/base64.h"
 #include "mail/mimemessage.h"
+#include "mail/mimewords.h"
 #include "mail/textplain.h"
 
 #include <QFile>
@@ -202,6 +203,109 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// Decodes the encoded words of a header value (B encoding of UTF-8 only, as written here).
+QString DecodeWords(const QString& value)
+{
+    QByteArray utf8;
+    for (QString word : value.split(QStringLiteral("\r\n "))) {
+        EXPECT_LE(word.size(), 75) << word.toStdString();
+        EXPECT_TRUE(word.startsWith(QStringLiteral("=?UTF-8?B?")) && word.endsWith(QStringLiteral("?=")))
+            << word.toStdString();
+        const QByteArray bytes = QByteArray::fromBase64(word.mid(10, word.size() - 12).toLatin1());
+        // Each word holds whole characters.
+        EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes);
+        utf8 += bytes;
+    }
+    return QString::fromUtf8(utf8);
+}
+
+TEST(MimeWordsTest, HeaderTextOutsideAsciiIsEncoded)
+{
+    const QString cases[] = {
+        QStringLiteral("DVR 테스트 메일"),
+        QStringLiteral("録画機のテストメールです。センサー警報、映像消失、ログイン、ハードディスク障害"),
+        QStringLiteral("Grüße aus der Halle"),
+        QStringLiteral("😀 emoji across a word boundary ").repeated(4),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const QString encoded = MimeWords::HeaderText(text);
+        EXPECT_TRUE(MimeWords::IsPlainAscii(encoded));
+        EXPECT_EQ(DecodeWords(encoded), text);
+    }
+    // Plain ASCII stays as it is.
+    EXPECT_EQ(MimeWords::HeaderText(QStringLiteral("Sensor alarm")), QStringLiteral("Sensor alarm"));
+}
+
+TEST(MimeWordsTest, NonAsciiSubjectAndNamesInTheHeader)
+{
+    CMailMessage mail;
+    mail.m_sFrom = QStringLiteral("dvr@example.org");
+    mail.m_sSubject = QStringLiteral("DVR 테스트 메일");
+    ASSERT_TRUE(mail.AppendRecipientList(QStringLiteral("山田 <yamada@example.jp>;Ann <ann@example.org>")));
+    mail.ComposeText();
+    const QString subject = MimeWords::HeaderText(mail.m_sSubject);
+    EXPECT_TRUE(mail.m_sHeader.contains(QStringLiteral("\r\nSubject: ") + subject + QStringLiteral("\r\n")));
+    // The encoded name stands apart from its "<"; a plain name keeps the layout it had.
+    EXPECT_TRUE(mail.m_sHeader.contains(QStringLiteral("To: ") + MimeWords::HeaderText(QStringLiteral("山田 "))
+                                        + QStringLiteral(" <yamada@example.jp>,Ann <ann@example.org>\r\n")));
+    EXPECT_TRUE(MimeWords::IsPlainAscii(mail.m_sHeader));
+}
+
+TEST(MimeWordsTest, BodyThatCannotGoAs7BitGoesAsUtf8InBase64)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        bool encoded;
+    } cases[] = {
+        {"ASCII", QStringLiteral("Sensor 3 went off."), false},
+        {"Korean", QStringLiteral("센서 3번 경보가 발생했습니다."), true},
+        {"a 2,000-character line", QString(2000, u'x'), true},
+        {"a 998-character line", QString(998, u'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextPlain agent(CMIMEMessage::TEXT_PLAIN, 76);
+        QString body;
+        ASSERT_TRUE(agent.WritePart(c.text, QStringLiteral("; charset=us-ascii"), 0, false, body));
+        const qsizetype split = body.indexOf(QStringLiteral("\r\n\r\n"));
+        ASSERT_GT(split, 0);
+        const QString header = body.left(split + 4);
+        const QString content = body.mid(split + 4);
+        for (QStringView line : QStringView(content).split(QStringLiteral("\r\n")))
+            EXPECT_LE(line.size(), 998);
+        if (!c.encoded) {
+            EXPECT_EQ(header, QStringLiteral("Content-Type: text/plain; charset=us-ascii\r\n"
+                                             "Content-Transfer-Encoding: 7Bit\r\n\r\n"));
+            EXPECT_EQ(content, c.text);
+            continue;
+        }
+        EXPECT_EQ(header, QStringLiteral("Content-Type: text/plain; charset=UTF-8\r\n"
+                                         "Content-Transfer-Encoding: base64\r\n\r\n"));
+        for (QStringView line : QStringView(content).split(QStringLiteral("\r\n")))
+            EXPECT_LE(line.size(), 76);
+        const QByteArray decoded = QByteArray::fromBase64(content.toLatin1().replace("\r\n", ""));
+        EXPECT_EQ(QString::fromUtf8(decoded), agent.WrapText(c.text));
+    }
+}
+
+TEST(MimeWordsTest, AttachmentFileNames)
+{
+    struct Case {
+        QString name;
+        QString parameter;
+    } cases[] = {
+        {"clip 1.bin", "filename=\"clip 1.bin\""},
+        {"a\"b\\c.bin", "filename=\"a\\\"b\\\\c.bin\""},
+        {QStringLiteral("카메라 1.jpg"), "filename*=UTF-8''%EC%B9%B4%EB%A9%94%EB%9D%BC%201.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(MimeWords::FileNameParameter(QStringLiteral("filename"), c.name), c.parameter);
+    }
+}
+
 TEST_F(AttachmentTest, Base64InLinesOf54Bytes)
 {
     const CBase64 base64;
@@ -216,9 +320,9 @@ TEST_F(AttachmentTest, Base64InLinesOf54Bytes)
         mail.ComposeText();
 
         const QString header = QStringLiteral("--%1\r\n"
-                                              "Content-Type: application/octet-stream; file=clip %2.bin\r\n"
+                                              "Content-Type: application/octet-stream; file=\"clip %2.bin\"\r\n"
                                               "Content-Transfer-Encoding: base64\r\n"
-                                              "Content-Disposition: attachment; filename=clip %2.bin\r\n\r\n")
+                                              "Content-Disposition: attachment; filename=\"clip %2.bin\"\r\n\r\n")
                                    .arg(kBoundary)
                                    .arg(size);
         const qsizetype start = mail.m_sBody.indexOf(header);
@@ -255,7 +359,7 @@ TEST_F(AttachmentTest, PartHeaderWithoutPathFlag)
     ASSERT_TRUE(agent.WritePart(path, QStringLiteral("; ignored"), CMIMEMessage::BASE64, false, body));
     EXPECT_EQ(body, QStringLiteral("Content-Type: application/octet-stream\r\n"
                                    "Content-Transfer-Encoding: base64\r\n"
-                                   "Content-Disposition: attachment; filename=snap.jpg\r\n\r\n"
+                                   "Content-Disposition: attachment; filename=\"snap.jpg\"\r\n\r\n"
                                    "YWJj\r\n\r\n"));
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -54,7 +55,7 @@ CMailMessage PlainMail(const QString& body)
     return mail;
 }
 
-// Greeting, HELO, MAIL, one RCPT, DATA, the data, QUIT.
+// Greeting, EHLO, MAIL, one RCPT, DATA, the data, QUIT.
 QList<Reply> PlainSessionScript()
 {
     return {kGreeting, kOk, kOk, kOk, kGoAhead, {"250 queued\r\n"}, kBye};
@@ -73,10 +74,12 @@ TEST(SmtpOpenTest, GreetingAndHello)
         {"greeting not 220", {{"554 no service here\r\n"}}, {}, false, "Server didn't respond.", {}},
         {"not an SMTP server", {{"HTTP/1.1 400 Bad Request\r\n"}}, {}, false, "Server didn't respond.", {}},
         {"closed before greeting", {kClose}, {}, false, "Server didn't respond.", {}},
-        {"greeting in pieces", {{"22", "0 rea", "dy\r\n"}, kOk, kBye}, {}, true, {}, {Hello("HELO")}},
-        {"multi-line greeting", {{"220-first\r\n", "220 second\r\n"}, kOk, kBye}, {}, true, {}, {Hello("HELO")}},
-        {"HELO refused", {kGreeting, {"501 who are you\r\n"}}, {}, false, "501:SMTP server error",
-         {Hello("HELO")}},
+        {"greeting in pieces", {{"22", "0 rea", "dy\r\n"}, kOk, kBye}, {}, true, {}, {Hello("EHLO")}},
+        {"multi-line greeting", {{"220-first\r\n", "220 second\r\n"}, kOk, kBye}, {}, true, {}, {Hello("EHLO")}},
+        {"EHLO refused, HELO accepted", {kGreeting, {"502 not here\r\n"}, kOk, kBye}, {}, true, {},
+         {Hello("EHLO"), Hello("HELO")}},
+        {"HELO refused", {kGreeting, {"500 what\r\n"}, {"501 who are you\r\n"}}, {}, false,
+         "501:SMTP server error", {Hello("EHLO"), Hello("HELO")}},
         {"EHLO refused, HELO accepted: no login", {kGreeting, {"502 not here\r\n"}, kOk, kBye},
          "user@example.org", true, {}, {Hello("EHLO"), Hello("HELO")}},
         {"EHLO and HELO refused", {kGreeting, {"502 no\r\n"}, {"502 no\r\n"}}, "user@example.org", false,
@@ -144,6 +147,93 @@ TEST(SmtpOpenTest, FailedLoginDropsTheConnection)
     }
 }
 
+TEST(SmtpOpenTest, FailureNamesItsStepAndTheServersWords)
+{
+    using Step = CSMTP::Step;
+    const Reply ehlo{"250-scripted\r\n250 AUTH LOGIN\r\n"};
+    struct Case {
+        const char* name;
+        QList<Reply> script;
+        QString user;
+        Step step;
+        bool timedOut;
+        QString reply;
+    } cases[] = {
+        {"greeting refused", {{"554 5.7.1 go away\r\n"}}, {}, Step::Greeting, false, "554 5.7.1 go away"},
+        {"greeting never comes", {}, {}, Step::Greeting, true, {}},
+        {"hello refused", {kGreeting, {"500 no\r\n"}, {"501 who are you\r\n"}}, {}, Step::Hello, false,
+         "501 who are you"},
+        {"login refused",
+         {kGreeting, ehlo, {"334 VXNlcm5hbWU6\r\n"}, {"334 UGFzc3dvcmQ6\r\n"}, {"535 5.7.8 bad credentials\r\n"}},
+         "user@example.org", Step::Login, false, "535 5.7.8 bad credentials"},
+        {"STARTTLS refused", {kGreeting, {"250-scripted\r\n250 STARTTLS\r\n"}, {"454 4.7.0 not now\r\n"}}, {},
+         Step::Tls, false, "454 4.7.0 not now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer server(c.script);
+        auto client = Client(server, c.user, kShortTimeout);
+        EXPECT_FALSE(client->OpenConnection());
+        EXPECT_EQ(client->FailedStep(), c.step);
+        EXPECT_EQ(client->TimedOut(), c.timedOut);
+        EXPECT_EQ(client->FailedReply(), c.reply);
+    }
+
+    CSMTP unreachable(QStringLiteral("mail.example.org:0"), 25);
+    EXPECT_FALSE(unreachable.OpenConnection());
+    EXPECT_EQ(unreachable.FailedStep(), Step::Connect);
+}
+
+TEST(SmtpOpenTest, OfferedTlsIsTakenAlsoWithoutLogin)
+{
+    ScriptedSmtpServer server({kGreeting, {"250-scripted\r\n250 STARTTLS\r\n"}, {"220 go ahead\r\n"}});
+    auto client = Client(server, {}, kShortTimeout);
+    EXPECT_FALSE(client->OpenConnection());
+    EXPECT_TRUE(client->LastErrorText().startsWith("TLS with SMTP server failed: "))
+        << client->LastErrorText().toStdString();
+    EXPECT_EQ(server.Received().value(1), "STARTTLS");
+}
+
+TEST(SmtpOpenTest, RequiredTlsThatIsNotOfferedSendsNoLoginAndNoMail)
+{
+    struct Case {
+        const char* name;
+        QList<Reply> script;
+        QList<QByteArray> commands;
+    } cases[] = {
+        {"EHLO without STARTTLS", {kGreeting, {"250-scripted\r\n250 AUTH LOGIN\r\n"}, kBye}, {Hello("EHLO")}},
+        {"only HELO", {kGreeting, {"502 no\r\n"}, kOk, kBye}, {Hello("EHLO"), Hello("HELO")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSmtpServer server(c.script);
+        auto client = Client(server, QStringLiteral("user@example.org"));
+        client->SetRequireTls(true);
+        EXPECT_FALSE(client->OpenConnection());
+        EXPECT_EQ(client->LastErrorText(), QStringLiteral("The SMTP server offers no encrypted connection"));
+        EXPECT_EQ(client->FailedStep(), CSMTP::Step::Tls);
+        EXPECT_FALSE(client->IsConnected());
+        EXPECT_EQ(server.Received(), c.commands);
+    }
+}
+
+TEST(SmtpOpenTest, CancelFromAnotherThreadEndsAWaitAtOnce)
+{
+    ScriptedSmtpServer server({kGreeting});  // then silent
+    auto client = Client(server, {}, 30s);
+    std::thread canceller([&client] {
+        std::this_thread::sleep_for(300ms);
+        client->Cancel();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client->OpenConnection());
+    canceller.join();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(client->LastErrorText(), QStringLiteral("Cancelled"));
+    EXPECT_FALSE(client->TimedOut());
+}
+
 TEST(SmtpOpenTest, OfferedTlsThatFailsNeverFallsBackToPlainLogin)
 {
     const Reply ehlo{"250-scripted\r\n", "250-STARTTLS\r\n", "250 AUTH LOGIN\r\n"};
@@ -204,7 +294,7 @@ TEST(SmtpOpenTest, ServerTextAndPort)
         client->SetTimeout(5s);
         EXPECT_TRUE(client->OpenConnection()) << client->LastErrorText().toStdString();
         EXPECT_TRUE(client->CloseConnection());
-        EXPECT_EQ(server.Received(), (QList<QByteArray>{Hello("HELO"), "QUIT"}));
+        EXPECT_EQ(server.Received(), (QList<QByteArray>{Hello("EHLO"), "QUIT"}));
     }
 }
 
@@ -247,10 +337,10 @@ TEST(SmtpOpenTest, SilentOrBrokenServerFailsInTime)
         QString error;
     } cases[] = {
         {"no greeting", {}, "Server didn't respond."},
-        {"no reply to HELO", {kGreeting}, "SMTP server did not reply in time"},
+        {"no reply to EHLO", {kGreeting}, "SMTP server did not reply in time"},
         {"reply never finished", {kGreeting, {"250-still", " talking\r\n250-more\r\n"}},
          "SMTP server did not reply in time"},
-        {"closed after HELO", {kGreeting, kClose}, "Socket Error"},
+        {"closed after EHLO", {kGreeting, kClose}, "Socket Error"},
         {"endless reply", {kGreeting, {QByteArray("250-").append(QByteArray(100, 'x')).append("\r\n").repeated(700)}},
          "SMTP server reply too long"},
     };
@@ -324,7 +414,7 @@ TEST(SmtpCloseTest, QuitReply)
             EXPECT_EQ(client->LastErrorText(), c.error);
         }
         EXPECT_FALSE(client->IsConnected());
-        EXPECT_EQ(server.Received(), (QList<QByteArray>{Hello("HELO"), "QUIT"}));
+        EXPECT_EQ(server.Received(), (QList<QByteArray>{Hello("EHLO"), "QUIT"}));
         // Closed is closed: nothing more goes out.
         EXPECT_TRUE(client->CloseConnection());
         EXPECT_EQ(server.Received().size(), 2);
@@ -349,7 +439,7 @@ TEST(SmtpDeliverTest, SessionCommandsAndData)
 
     const QByteArray data = (mail.m_sHeader + mail.m_sBody).toUtf8() + "\r\n";
     EXPECT_EQ(server.Received(),
-              (QList<QByteArray>{Hello("HELO"), "MAIL From: <dvr@example.org>", "RCPT TO: <ann@example.org>",
+              (QList<QByteArray>{Hello("EHLO"), "MAIL From: <dvr@example.org>", "RCPT TO: <ann@example.org>",
                                  "RCPT TO: <cc@example.org>", "RCPT TO: <bcc@example.org>", "DATA", data, "QUIT"}));
     EXPECT_FALSE(data.contains("bcc@example.org"));
 }
@@ -385,24 +475,29 @@ TEST(SmtpDeliverTest, LinesBeginningWithADotArriveIntact)
 
 TEST(SmtpDeliverTest, RefusalsAndMissingPreconditions)
 {
+    using Step = CSMTP::Step;
     struct Case {
         const char* name;
         QList<Reply> script;
         bool ok;
         QString error;
+        Step step;                // checked on failure only
+        QString reply;            // the server's words for the failed step
+        QStringList refused;
         QByteArray lastCommand;
     } cases[] = {
-        {"sender refused", {kGreeting, kOk, {"550 not you\r\n"}, kBye}, false, "550:SMTP server error",
-         "MAIL From: <dvr@example.org>"},
+        {"sender refused", {kGreeting, kOk, {"550 not you\r\n"}, kOk, kBye}, false, "550:SMTP server error",
+         Step::Sender, "550 not you", {}, "RSET"},
         {"recipient refused, mail taken", {kGreeting, kOk, kOk, {"550 unknown\r\n"}, kGoAhead, kOk, kBye}, true,
-         {}, "<data>"},
+         {}, Step::None, {}, {"ann@example.org: 550 unknown"}, "<data>"},
         {"recipient refused, data refused",
-         {kGreeting, kOk, kOk, {"550 unknown\r\n"}, {"554 no recipients\r\n"}, kBye}, false,
-         "554:SMTP server not ready for data", "DATA"},
-        {"mail refused at the end", {kGreeting, kOk, kOk, kOk, kGoAhead, {"552 too big\r\n"}, kBye}, false,
-         "552:SMTP server error", "<data>"},
+         {kGreeting, kOk, kOk, {"550-no such\r\n", "550 user\r\n"}, {"554 no recipients\r\n"}, kOk, kBye}, false,
+         "554:SMTP server not ready for data", Step::Data, "554 no recipients",
+         {"ann@example.org: 550-no such\n550 user"}, "RSET"},
+        {"mail refused at the end", {kGreeting, kOk, kOk, kOk, kGoAhead, {"552 too big\r\n"}, kOk, kBye}, false,
+         "552:SMTP server error", Step::Message, "552 too big", {}, "RSET"},
         {"no reply at the end", {kGreeting, kOk, kOk, kOk, kGoAhead}, false, "SMTP server did not reply in time",
-         "<data>"},
+         Step::Message, {}, {}, "<data>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +508,10 @@ TEST(SmtpDeliverTest, RefusalsAndMissingPreconditions)
         EXPECT_EQ(client->DeliverMessage(mail), c.ok);
         if (!c.ok) {
             EXPECT_EQ(client->LastErrorText(), c.error);
+            EXPECT_EQ(client->FailedStep(), c.step);
+            EXPECT_EQ(client->FailedReply(), c.reply);
         }
+        EXPECT_EQ(client->RefusedRecipients(), c.refused);
         const QList<QByteArray> received = server.Received();
         ASSERT_FALSE(received.isEmpty());
         if (c.lastCommand == "<data>")
@@ -421,6 +519,23 @@ TEST(SmtpDeliverTest, RefusalsAndMissingPreconditions)
         else
             EXPECT_EQ(received.last(), c.lastCommand);
     }
+}
+
+TEST(SmtpDeliverTest, AMailAfterARefusedOneStartsClean)
+{
+    ScriptedSmtpServer server({kGreeting, kOk, {"550 not you\r\n"}, {"250 reset\r\n"}, kOk, kOk, kGoAhead,
+                               {"250 queued\r\n"}, kBye});
+    auto client = Client(server);
+    ASSERT_TRUE(client->OpenConnection());
+    CMailMessage first = PlainMail(QStringLiteral("one"));
+    EXPECT_FALSE(client->DeliverMessage(first));
+    EXPECT_TRUE(client->IsConnected());
+    CMailMessage second = PlainMail(QStringLiteral("two"));
+    EXPECT_TRUE(client->DeliverMessage(second)) << client->LastErrorText().toStdString();
+    const QList<QByteArray> received = server.Received();
+    ASSERT_GE(received.size(), 4);
+    EXPECT_EQ(received.mid(1, 3), (QList<QByteArray>{"MAIL From: <dvr@example.org>", "RSET",
+                                                     "MAIL From: <dvr@example.org>"}));
 }
 
 TEST(SmtpDeliverTest, NothingIsSentForAnUnfitMessage)
@@ -460,7 +575,7 @@ TEST(SmtpDeliverTest, NothingIsSentForAnUnfitMessage)
         EXPECT_FALSE(client->DeliverMessage(mail));
         EXPECT_EQ(client->LastErrorText(), c.error);
         EXPECT_TRUE(mail.m_sHeader.isEmpty());
-        EXPECT_EQ(server.Received(), QList<QByteArray>{Hello("HELO")});
+        EXPECT_EQ(server.Received(), QList<QByteArray>{Hello("EHLO")});
         // The connection is still good for the next mail.
         EXPECT_TRUE(client->IsConnected());
     }

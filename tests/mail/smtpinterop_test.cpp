@@ -296,4 +296,95 @@ TEST_F(SmtpInteropTest, StartTlsBeforeLogin)
     }
 }
 
+TEST_F(SmtpInteropTest, TextOutsideAsciiArrivesIntact)
+{
+    SmtpPeer peer;
+    const QString error = peer.Start({});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    QTemporaryDir files;
+    const QString attachmentPath = files.filePath(QStringLiteral("録画 1.bin"));
+    {
+        QFile file(attachmentPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("clip");
+    }
+    const QString subject = QStringLiteral("DVR 테스트 메일 — 録画機のテストメールです。センサー警報、映像消失");
+    const QString body = QStringLiteral("센서 경보\r\n") + QString(2000, u'x') + QStringLiteral("\r\nEnd.");
+    CMIMEMessage mail;
+    mail.m_sFrom = QStringLiteral("dvr@example.org");
+    mail.m_sSubject = subject;
+    mail.m_sBody = body;
+    mail.AppendRecipientList(QStringLiteral("山田 太郎<yamada@example.jp>"), CMailMessage::TO);
+    mail.AppendMimePart(attachmentPath, CMIMEMessage::APPLICATION_OCTETSTREAM, QString(), CMIMEMessage::BASE64, true);
+
+    auto client = Client(peer.Address());
+    ASSERT_TRUE(client->OpenConnection()) << client->LastErrorText().toStdString();
+    ASSERT_TRUE(client->DeliverMessage(mail)) << client->LastErrorText().toStdString();
+    EXPECT_TRUE(client->CloseConnection());
+
+    const std::optional<QJsonObject> got = peer.Message(1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ((*got)[u"defects"].toArray(), QJsonArray());
+    const QJsonObject headers = (*got)[u"headers"].toObject();
+    EXPECT_EQ(headers[u"Subject"].toString(), subject);
+    EXPECT_EQ(headers[u"To"].toString(), QStringLiteral("山田 太郎 <yamada@example.jp>"));
+    const QJsonArray parts = (*got)[u"parts"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    const QByteArray text = QByteArray::fromBase64(parts[0].toObject()[u"data"].toString().toLatin1());
+    EXPECT_EQ(Lf(text), Lf(CTextPlain(0, 76).WrapText(body).toUtf8()));
+    EXPECT_EQ(parts[0].toObject()[u"defects"].toArray(), QJsonArray());
+    EXPECT_EQ(parts[1].toObject()[u"filename"].toString(), QStringLiteral("録画 1.bin"));
+}
+
+TEST_F(SmtpInteropTest, StartTlsWithoutLoginAndRequiredTls)
+{
+    QTemporaryDir pki;
+    TestCertificates certificates;
+    const QString pkiError = MakeTestCertificates(pki.path(), {QStringLiteral("localhost")}, certificates);
+    ASSERT_TRUE(pkiError.isEmpty()) << pkiError.toStdString();
+
+    struct Case {
+        const char* name;
+        bool serverTls;
+        bool requireTls;
+        bool ok;
+    } cases[] = {
+        {"offered, taken without a login", true, false, true},
+        {"offered and required", true, true, true},
+        {"required, not offered", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpPeer peer;
+        QStringList options;
+        if (c.serverTls)
+            options << QStringLiteral("--cert") << certificates.serverChainPath << QStringLiteral("--key")
+                    << certificates.serverKeyPath;
+        const QString error = peer.Start(options);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+        auto client = Client(peer.Address(QStringLiteral("localhost")));
+        client->SetCaCertificates({certificates.authority});
+        client->SetRequireTls(c.requireTls);
+        const bool opened = client->OpenConnection();
+        EXPECT_EQ(opened, c.ok) << client->LastErrorText().toStdString();
+        if (!opened) {
+            EXPECT_EQ(client->LastErrorText(), QStringLiteral("The SMTP server offers no encrypted connection"));
+            continue;
+        }
+        CMIMEMessage mail;
+        mail.m_sFrom = QStringLiteral("dvr@example.org");
+        mail.m_sSubject = QStringLiteral("TLS test");
+        mail.m_sBody = QStringLiteral("Over TLS");
+        mail.AppendRecipient(QStringLiteral("ann@example.org"));
+        ASSERT_TRUE(client->DeliverMessage(mail)) << client->LastErrorText().toStdString();
+        EXPECT_TRUE(client->CloseConnection());
+        const std::optional<QJsonObject> got = peer.Message(1);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_TRUE((*got)[u"tls"].toBool());
+        EXPECT_TRUE((*got)[u"login"].isNull());
+    }
+}
+
 } // namespace

@@ -45,7 +45,7 @@ TEST(SettingCatalogueTest, FamiliesHaveTheirRowsInOrder)
         {SettingFamily::Sensor, 6, '3', 1},
         {SettingFamily::Control, 5, '4', 1},
         {SettingFamily::Motion, 9, '5', 1},
-        {SettingFamily::System, 36, '7', 1},
+        {SettingFamily::System, 37, '7', 1},
         {SettingFamily::User, 7, '9', 1},
     };
     for (const Case& c : cases) {
@@ -136,17 +136,17 @@ TEST(SettingCatalogueTest, PageListsAreTheirFamiliesInOrder)
         {L::Motion, {F::Camera, F::Motion}, 31},
         {L::Sensor, {F::Sensor}, 6},
         {L::Control, {F::Control}, 5},
-        {L::VideoLoss, {F::System}, 36},
-        {L::Email, {F::System}, 36},
-        {L::EmailNotify, {F::System}, 36},
-        {L::Network, {F::System}, 36},
-        {L::System, {F::System}, 36},
-        {L::TvOut, {F::System}, 36},
-        {L::DateType, {F::System}, 36},
+        {L::VideoLoss, {F::System}, 37},
+        {L::Email, {F::System}, 37},
+        {L::EmailNotify, {F::System}, 37},
+        {L::Network, {F::System}, 37},
+        {L::System, {F::System}, 37},
+        {L::TvOut, {F::System}, 37},
+        {L::DateType, {F::System}, 37},
         {L::User, {F::User}, 7},
         {L::CameraRecordingControlMotion, {F::Camera, F::Recording, F::Control, F::Motion}, 69},
         {L::SensorUser, {F::Sensor, F::User}, 13},
-        {L::SystemViewerEvent, {F::System, F::ViewerEvent}, 57},
+        {L::SystemViewerEvent, {F::System, F::ViewerEvent}, 58},
     };
     for (const Case& c : cases) {
         const std::span<const SettingRow> rows = ListRows(c.list);
@@ -204,7 +204,7 @@ TEST(SettingCatalogueTest, CodesAreUniqueAndFoundByCode)
             EXPECT_EQ(FindSettingRow(row.code), &row) << row.code;
         }
     }
-    EXPECT_EQ(total, 139u);
+    EXPECT_EQ(total, 140u);
     for (const char* unknown : {"", "80000", "8000000", "123456", "a00001", "600001"})
         EXPECT_EQ(FindSettingRow(unknown), nullptr) << unknown;
 }

@@ -1,0 +1,69 @@
+#include "pages/system/setupdatetypedlg.h"
+
+#include "ui_setupdatetypedlg.h"
+
+#include "store/convertdatetype.h"
+#include "store/settingcatalogue.h"
+
+namespace {
+
+// In the order of their numbers.
+const char* const kPatterns[CSetupDatetypeDlg::kTypeCount] = {
+    "yyyy-MM-dd", "dd-MM-yyyy", "MM-dd-yyyy", "yyyy/MM/dd", "dd/MM/yyyy",
+    "MM/dd/yyyy", "yyyy.MM.dd", "dd.MM.yyyy", "MM.dd.yyyy",
+};
+
+} // namespace
+
+CSetupDatetypeDlg::CSetupDatetypeDlg(QWidget* parent, QDate today)
+    : CSubDialog(parent), ui(std::make_unique<Ui::CSetupDatetypeDlg>()),
+      m_strToday(QString::asprintf("%d%02d%02d", today.year(), today.month(), today.day()))
+{
+    OnInitDialog();
+}
+
+CSetupDatetypeDlg::~CSetupDatetypeDlg() = default;
+
+void CSetupDatetypeDlg::OnInitDialog()
+{
+    SetupForm(*ui);
+    for (const char* pattern : kPatterns)
+        ui->typeList->addItem(QLatin1String(pattern));
+
+    m_Binder.Bind(Setting::DateType,
+                  {[this](const QString& text) {
+                       m_nDateType = SignedLeadingNumber(text);
+                       // A number outside the list chooses no entry.
+                       const bool listed = m_nDateType >= 0 && m_nDateType < kTypeCount;
+                       ui->typeList->setCurrentRow(listed ? m_nDateType : -1);
+                   },
+                   [this]() -> std::optional<QString> {
+                       const int row = ui->typeList->currentRow();
+                       if (row < 0)
+                           return std::nullopt;
+                       return QString::number(row);
+                   }});
+    m_Binder.Load(0);
+    ShowPreview();
+
+    connect(ui->typeList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row < 0)
+            return;
+        m_nDateType = row;
+        ShowPreview();
+    });
+    ConnectButtons(ui->okButton, ui->cancelButton);
+}
+
+void CSetupDatetypeDlg::ShowPreview()
+{
+    const QString preview = CConvertDateType().GetConvertDate(m_strToday, m_nDateType);
+    if (!preview.isEmpty())
+        ui->previewEdit->setText(preview);
+}
+
+void CSetupDatetypeDlg::OnApply()
+{
+    m_Binder.Store(0);
+    accept();
+}

@@ -1,0 +1,121 @@
+#include "pages/system/setupsystemdlg.h"
+
+#include "ui_setupsystemdlg.h"
+
+#include "app/configapp.h"
+#include "app/hostmessage.h"
+#include "pages/events/setupemaildlg.h"
+#include "pages/events/setupemailnotifydlg.h"
+#include "pages/system/setupdatetypedlg.h"
+#include "platform/datetimesettings.h"
+#include "platform/gui/prompter.h"
+#include "platform/versionreader.h"
+#include "setupwnd/dlgconfigmain.h"
+#include "store/framebudget.h"
+#include "store/settingcatalogue.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+bool isLocal()
+{
+    return GetConfigApp().m_nConfigType == 1;
+}
+
+} // namespace
+
+CSetupSystemDlg::CSetupSystemDlg(CDlgConfigMain* owner, QWidget* parent)
+    : CSetupPage(owner, parent), ui(std::make_unique<Ui::CSetupSystemDlg>())
+{
+}
+
+CSetupSystemDlg::~CSetupSystemDlg() = default;
+
+void CSetupSystemDlg::OnInitDialog()
+{
+    ui->setupUi(this);
+    m_Binder.Bind(Setting::SiteName, ui->siteNameEdit).Bind(Setting::SiteLocation, ui->siteLocationEdit);
+    m_Binder.Load(0);
+    LoadVersion();
+    LayoutForMode();
+
+    connect(ui->dateTypeButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CSetupDatetypeDlg>);
+    connect(ui->emailButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CSetupEmailDlg>);
+    connect(ui->notifyButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CSetupEmailNotifyDlg>);
+    connect(ui->dateTimeButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnDateTime);
+    connect(ui->printButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnPrintSetup);
+    connect(ui->upgradeButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnUpgrade);
+}
+
+void CSetupSystemDlg::LoadVersion()
+{
+    const CConfigApp& app = GetConfigApp();
+    if (!isLocal()) {
+        ui->versionEdit->setText(app.m_strVersion);
+        return;
+    }
+    CVersionReader reader;
+    reader.Open(app.m_strBaseDir + QLatin1String(kRecorderProgram));
+    ui->versionEdit->setText(QStringLiteral("%1(%2)").arg(reader.FileVersion(), reader.ProductVersion()));
+}
+
+void CSetupSystemDlg::LayoutForMode()
+{
+    // Disk management has a dialog of its own that this build does not have yet.
+    ui->diskButton->setEnabled(false);
+    if (!isLocal()) {
+        // These act on the computer the window runs on, not on the remote recorder.
+        ui->upgradeButton->hide();
+        ui->dateTimeButton->setEnabled(false);
+        ui->printButton->setEnabled(false);
+    } else if (!CDateTimeSettings::Find()) {
+        ui->dateTimeButton->setEnabled(false);
+        ui->dateTimeButton->setToolTip(GetLangText("B010018"));
+    }
+    if (GetConfigApp().m_HwInfo.boardModel == BoardModel::kIpServer)
+        ui->upgradeButton->hide();
+}
+
+bool CSetupSystemDlg::SaveSystemData()
+{
+    m_Binder.Store(0);
+    return true;
+}
+
+void CSetupSystemDlg::StoreSettings(bool)
+{
+    SaveSystemData();
+}
+
+template <typename Dialog>
+void CSetupSystemDlg::RunDialog()
+{
+    Dialog dialog(this);
+    dialog.Run();
+}
+
+void CSetupSystemDlg::OnDateTime()
+{
+    QString why;
+    if (!CDateTimeSettings::Open(&why))
+        GetConfigApp().Prompter().MessageBox(this, why, GetLangText("A010019"));
+}
+
+void CSetupSystemDlg::OnPrintSetup()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    GetConfigApp().Prompter().ExecDialog(&dialog);
+}
+
+void CSetupSystemDlg::OnUpgrade()
+{
+    CConfigApp& app = GetConfigApp();
+    // The host quits the setup window and starts the upgrade; the page only asks.
+    PostHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, 11, 0, Owner());
+    if (CDlgConfigMain* dialog = Owner())
+        QMetaObject::invokeMethod(dialog, &QWidget::close, Qt::QueuedConnection);
+    SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, 5, 1, Owner());
+}
