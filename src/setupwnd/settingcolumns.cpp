@@ -70,9 +70,5 @@ bool CSettingColumns::IsChanged(int index) const
 
 std::vector<const SettingRow*> CSettingColumns::StoredSettings() const
 {
-    std::vector<const SettingRow*> settings;
-    for (const Column& c : m_Columns)
-        if (!c.readOnly)
-            settings.push_back(c.setting);
-    return settings;
+    return RowBinder(0).StoredSettings();
 }

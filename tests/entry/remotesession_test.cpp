@@ -1,3 +1,4 @@
+#include "basefixture.h"
 #include "recorderfixture.h"
 
 #include "fakehost.h"
@@ -89,6 +90,7 @@ protected:
     void SetUp() override
     {
         RecorderFixture::SetUp();
+        prompter = ResetApplication(ClientBase()).prompter;
         GetConfigApp().m_nConfigType = 0;
         WriteRecorderFile("config/config.dat", TestSettingsFile("Gate"));
         WriteRecorderFile("config/Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
@@ -99,6 +101,7 @@ protected:
     {
         CRemoteSession::SetProgressObserver(nullptr);
         CConfigThread::SetSessionFactory(nullptr);
+        ReleaseApplication();
         RecorderFixture::TearDown();
     }
     static CRecorderServer::Options NoDelay()
@@ -114,6 +117,8 @@ protected:
         PushFrame(camera, width, height, 1, packet.keyFrame, packet.data);
         QTest::qWait(40);
     }
+
+    ScriptedPrompter* prompter = nullptr;  // owned by the application object
 };
 
 TEST_F(RemoteSessionTest, ConnectsFetchesUploadsAndAppliesThroughItsThread)
@@ -246,7 +251,7 @@ TEST_F(RemoteSessionTest, SetCamMaskAsksForExactlyOneCamera)
 TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewSizeSetsTheDecoderUp)
 {
     StartServer(NoDelay());
-    OpenDatabases();
+    OpenApplicationDatabases(ClientBase());
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
@@ -315,7 +320,7 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
 TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
 {
     StartServer(NoDelay());
-    OpenDatabases();
+    OpenApplicationDatabases(ClientBase());
     FakeHost host;
     GetConfigApp().m_pDvrWnd = &host;
     FakePageSet fakes;
