@@ -84,6 +84,29 @@ private:
     int m_nHeight = 0;
 };
 
+// A main dialog over the client's databases whose camera page shows camera 1
+// and measures every frame routed to it first, so that the page counts them.
+struct MeasuringDialog
+{
+    explicit MeasuringDialog(const QString& clientBase)
+    {
+        OpenApplicationDatabases(clientBase);
+        GetConfigApp().m_pDvrWnd = &host;
+        fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
+        dialog = std::make_unique<CDlgConfigMain>(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
+        dialog->show();
+        page = fakes.created[CDlgConfigMain::PageCamera];
+        if (page)
+            page->Preview()->ShowCamera(1);
+    }
+    ~MeasuringDialog() { GetConfigApp().m_pDvrWnd = nullptr; }
+
+    FakeHost host;
+    FakePageSet fakes;
+    std::unique_ptr<CDlgConfigMain> dialog;
+    FakePage* page = nullptr;
+};
+
 class RemoteSessionTest : public RecorderFixture
 {
 protected:
@@ -116,6 +139,15 @@ protected:
     {
         PushFrame(camera, width, height, 1, packet.keyFrame, packet.data);
         QTest::qWait(40);
+    }
+
+    // The administrator's login, asking from the start for the cameras of the
+    // first word of the camera mask.
+    _CONNECTINFO RecordWanting(uint32_t cameras) const
+    {
+        _CONNECTINFO record = Record("administrator", "admin-pw");
+        std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &cameras, 4);
+        return record;
     }
 
     ScriptedPrompter* prompter = nullptr;  // owned by the application object
@@ -251,25 +283,15 @@ TEST_F(RemoteSessionTest, SetCamMaskAsksForExactlyOneCamera)
 TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewSizeSetsTheDecoderUp)
 {
     StartServer(NoDelay());
-    OpenApplicationDatabases(ClientBase());
-    FakeHost host;
-    GetConfigApp().m_pDvrWnd = &host;
-    FakePageSet fakes;
-    // Every frame routed to the page is measured first, so the page counts them.
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
-    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
-    dialog.show();
-    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    MeasuringDialog measuring(ClientBase());
+    FakePage* page = measuring.page;
     ASSERT_TRUE(page);
-    page->Preview()->ShowCamera(1);
 
     // Cameras 1 and 2 wanted from the start, so the recorder sends both without waiting for key frames.
-    _CONNECTINFO record = Record("administrator", "admin-pw");
-    const uint32_t word0 = 0x6;
-    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+    const _CONNECTINFO record = RecordWanting(0x6);
     CRemoteSession session;
     ASSERT_EQ(session.Connect(record), 1);
-    session.SetConfigDlg(&dialog);
+    session.SetConfigDlg(measuring.dialog.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1) && IsCameraWanted(2); }, 3000));
 
     const auto one = Stream(352, 240, 3);
@@ -320,20 +342,10 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
 TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
 {
     StartServer(NoDelay());
-    OpenApplicationDatabases(ClientBase());
-    FakeHost host;
-    GetConfigApp().m_pDvrWnd = &host;
-    FakePageSet fakes;
-    // Every frame routed to the page is measured first, so the page counts them.
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
-    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
-    dialog.show();
-    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    MeasuringDialog measuring(ClientBase());
+    FakePage* page = measuring.page;
     ASSERT_TRUE(page);
-    page->Preview()->ShowCamera(1);
-    _CONNECTINFO record = Record("administrator", "admin-pw");
-    const uint32_t word0 = 0x2;
-    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+    const _CONNECTINFO record = RecordWanting(0x2);
 
     // Every case then sends three good frames of the size the thread starts with.
     struct Case { const char* name; int failingSetUp; int badCodec; int setUps; QStringList boxes; } cases[] = {
@@ -349,7 +361,7 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
         calls->failingSetUp = c.failingSetUp;
         CRemoteSession session([calls] { return std::make_unique<ScriptedDecoder>(calls); });
         ASSERT_EQ(session.Connect(record), 1);
-        session.SetConfigDlg(&dialog);
+        session.SetConfigDlg(measuring.dialog.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
 
         if (c.badCodec)
