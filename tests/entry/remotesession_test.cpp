@@ -141,6 +141,12 @@ protected:
         QTest::qWait(40);
     }
 
+    // The recorder serving at once, and a measuring main dialog on the client.
+    std::unique_ptr<MeasuringDialog> StartMeasuring()
+    {
+        StartServer(NoDelay());
+        return std::make_unique<MeasuringDialog>(ClientBase());
+    }
     // The administrator's login, asking from the start for the cameras of the
     // first word of the camera mask.
     _CONNECTINFO RecordWanting(uint32_t cameras) const
@@ -282,16 +288,15 @@ TEST_F(RemoteSessionTest, SetCamMaskAsksForExactlyOneCamera)
 
 TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewSizeSetsTheDecoderUp)
 {
-    StartServer(NoDelay());
-    MeasuringDialog measuring(ClientBase());
-    FakePage* page = measuring.page;
+    const auto measuring = StartMeasuring();
+    FakePage* page = measuring->page;
     ASSERT_TRUE(page);
 
     // Cameras 1 and 2 wanted from the start, so the recorder sends both without waiting for key frames.
     const _CONNECTINFO record = RecordWanting(0x6);
     CRemoteSession session;
     ASSERT_EQ(session.Connect(record), 1);
-    session.SetConfigDlg(measuring.dialog.get());
+    session.SetConfigDlg(measuring->dialog.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1) && IsCameraWanted(2); }, 3000));
 
     const auto one = Stream(352, 240, 3);
@@ -341,9 +346,8 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
 
 TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
 {
-    StartServer(NoDelay());
-    MeasuringDialog measuring(ClientBase());
-    FakePage* page = measuring.page;
+    const auto measuring = StartMeasuring();
+    FakePage* page = measuring->page;
     ASSERT_TRUE(page);
     const _CONNECTINFO record = RecordWanting(0x2);
 
@@ -361,7 +365,7 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
         calls->failingSetUp = c.failingSetUp;
         CRemoteSession session([calls] { return std::make_unique<ScriptedDecoder>(calls); });
         ASSERT_EQ(session.Connect(record), 1);
-        session.SetConfigDlg(measuring.dialog.get());
+        session.SetConfigDlg(measuring->dialog.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
 
         if (c.badCodec)
