@@ -141,6 +141,19 @@ protected:
         QTest::qWait(40);
     }
 
+    // A remote setup through the configuration thread, as the host starts one,
+    // logged in as the administrator; whether the thread started.
+    bool RunRemoteSetup(FakeHost& host) const
+    {
+        CConfigThread thread;
+        thread.pDvrWnd = &host;
+        const _CONNECTINFO record = Record("administrator", "admin-pw");
+        thread.SetConnectInfo(&record);
+        thread.SetConfigType(0, QString());
+        const bool started = thread.InitInstance();
+        thread.ExitInstance();
+        return started;
+    }
     // The recorder serving at once, and a measuring main dialog on the client.
     std::unique_ptr<MeasuringDialog> StartMeasuring()
     {
@@ -488,13 +501,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRefusesARecorderWithAnUnservable
     m_Board.cameraCount = 0xFFFFFFFF;
     StartServer(NoDelay());
     FakeHost host;
-    CConfigThread thread;
-    thread.pDvrWnd = &host;
-    const _CONNECTINFO record = Record("administrator", "admin-pw");
-    thread.SetConnectInfo(&record);
-    thread.SetConfigType(0, QString());
-    EXPECT_TRUE(thread.InitInstance());
-    thread.ExitInstance();
+    EXPECT_TRUE(RunRemoteSetup(host));
 
     EXPECT_EQ(prompter->Texts(), QStringList{"Failed to load capture board information.\n\n"
                                              "The recorder reports 4294967295 cameras; at most 64 are supported."});
@@ -518,13 +525,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             dialog->OnClose();
         });
     };
-    CConfigThread thread;
-    thread.pDvrWnd = &host;
-    const _CONNECTINFO record = Record("administrator", "admin-pw");
-    thread.SetConnectInfo(&record);
-    thread.SetConfigType(0, QString());
-    EXPECT_TRUE(thread.InitInstance());
-    thread.ExitInstance();
+    EXPECT_TRUE(RunRemoteSetup(host));
 
     EXPECT_EQ(GetConfigApp().m_HwInfo.cameraCount, m_Board.cameraCount);
     EXPECT_EQ(host.Commands(WM_REMOTE_CONFIG_CLOSE, 1).size(), 1);
