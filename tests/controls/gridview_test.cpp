@@ -692,7 +692,7 @@ TEST_F(GridViewTest, TheTextEditorTakesOneLineWithinTheLimit)
         grid->SetItemText(2, kEditable, "");
         grid->SetCurrentCell(2, kEditable);
         QTest::keyClick(grid.get(), Qt::Key_F2);
-        auto* line = Editor<QLineEdit>();
+        auto* line = drive->Editor<QLineEdit>();
         ASSERT_NE(line, nullptr) << c.what;
         if (!c.typed.isEmpty())
             QTest::keyClicks(line, c.typed);
@@ -702,7 +702,7 @@ TEST_F(GridViewTest, TheTextEditorTakesOneLineWithinTheLimit)
         }
         EXPECT_EQ(line->text(), c.shown) << c.what << ": the editor shows what will be kept";
         QTest::keyClick(line, Qt::Key_Return);
-        Settle();
+        GridDriver::Settle();
         EXPECT_EQ(grid->GetItemText(2, kEditable), c.shown) << c.what;
     }
 }
