@@ -2,6 +2,7 @@
 
 #include "pages/camera/setupcameradlg.h"
 #include "pages/camera/setupframedlg.h"
+#include "pages/camera/setupmotiondlg.h"
 #include "pages/camera/setupscheduledlg.h"
 #include "pages/camera/setupspecialdaydlg.h"
 #include "pages/events/setupcontroldlg.h"
@@ -25,6 +26,7 @@ CDlgConfigMain::PageFactories DefaultPageFactories()
         {CDlgConfigMain::PageCamera, make<CSetupCameraDlg>()},
         {CDlgConfigMain::PageFrame, make<CSetupFrameDlg>()},
         {CDlgConfigMain::PageSchedule, make<CSetupScheduleDlg>()},
+        {CDlgConfigMain::PageMotion, make<CSetupMotionDlg>()},
         {CDlgConfigMain::PageSensor, make<CSetupSensorDlg>()},
         {CDlgConfigMain::PageControl, make<CSetupControlDlg>()},
         {CDlgConfigMain::PageSpecialDay, make<CSetupSpecialDayDlg>()},

@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 
 CChildDialog::CChildDialog()
     : QDialog(nullptr)
@@ -42,6 +43,19 @@ bool CChildDialog::CreateGenericChildDialog(QWidget* parentPage, QWidget* placeh
     ApplyLangKeys(this);
     raise();
     show();
+    return true;
+}
+
+bool CChildDialog::CreateInLayout(QWidget* parentPage, QWidget* placeholder)
+{
+    if (!CreateGenericChildDialog(parentPage, placeholder))
+        return false;
+    setSizePolicy(placeholder->sizePolicy());
+    setMinimumSize(placeholder->minimumSize());
+    if (placeholder->parentWidget() != parentPage)
+        setAutoFillBackground(false);
+    if (QLayout* layout = placeholder->parentWidget()->layout())
+        delete layout->replaceWidget(placeholder, this);
     return true;
 }
 

@@ -26,6 +26,10 @@ public:
     // frames the panel. Returns false, and does nothing, when either widget is
     // missing, the placeholder is not on the page or the panel was made before.
     bool CreateGenericChildDialog(QWidget* parentPage, QWidget* placeholder);
+    // The same, after which the panel takes the placeholder's place, sizing
+    // and all, in the placeholder's layout, which then moves it on every size
+    // change. Inside a group box the box's own shading shows through.
+    bool CreateInLayout(QWidget* parentPage, QWidget* placeholder);
 
     // Whether CreateGenericChildDialog has made the panel (the pages' "window
     // exists" test).

@@ -131,7 +131,7 @@ TEST_F(PreviewPlacementTest, TheHostIsToldWhereEachPagesPictureSits)
         dialog->ShowPage(index);
         ExpectToldWhereThePictureIs(panel, "shown again");
     }
-    const std::set<int> expected{CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame};
+    const std::set<int> expected{CDlgConfigMain::PageCamera, CDlgConfigMain::PageFrame, CDlgConfigMain::PageMotion};
     EXPECT_TRUE(std::includes(withPreview.begin(), withPreview.end(), expected.begin(), expected.end()));
 }
 
