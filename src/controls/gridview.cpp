@@ -309,6 +309,26 @@ QString CGridView::GetItemText(int row, int col) const
     return cell ? cell->text : QString();
 }
 
+int CGridView::GetBodyRowCount() const
+{
+    return std::max(GetRowCount() - GetFixedRowCount(), 0);
+}
+
+QString CGridView::GetBodyText(int row, int col) const
+{
+    return GetItemText(row + GetFixedRowCount(), col + GetFixedColumnCount());
+}
+
+bool CGridView::SetBodyText(int row, int col, const QString& text)
+{
+    return SetItemText(row + GetFixedRowCount(), col + GetFixedColumnCount(), text);
+}
+
+bool CGridView::GetBodyCheck(int row, int col) const
+{
+    return GetCheck(row + GetFixedRowCount(), col + GetFixedColumnCount());
+}
+
 bool CGridView::SetItemFgColour(int row, int col, const QColor& colour)
 {
     return m_Model.SetFgColour(row, col, colour);

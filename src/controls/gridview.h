@@ -102,6 +102,13 @@ public:
     // Cells. The setters return false for a cell outside the grid.
     bool SetItemText(int row, int col, const QString& text);
     QString GetItemText(int row, int col) const;
+    // The body in its own numbering, from the first cell after the fixed rows
+    // and columns: grids whose rows stand for items (a camera, a sensor) read
+    // and write their cells so.
+    int GetBodyRowCount() const;
+    QString GetBodyText(int row, int col) const;
+    bool SetBodyText(int row, int col, const QString& text);
+    bool GetBodyCheck(int row, int col) const;
     bool SetItemFgColour(int row, int col, const QColor& colour);
     bool SetItemBkColour(int row, int col, const QColor& colour);
     QColor GetItemFgColour(int row, int col) const;

@@ -1,28 +1,19 @@
 #include "setupwnd/childdialog.h"
 
 #include "setupwnd/langkeys.h"
+#include "setupwnd/setuppage.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QPalette>
 
 CChildDialog::CChildDialog()
     : QDialog(nullptr)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, PageBackground());
-    pal.setColor(QPalette::Button, PageBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
+    CSetupPage::PaintBackground(this);
 }
 
 CChildDialog::~CChildDialog() = default;
-
-QColor CChildDialog::PageBackground()
-{
-    return QColor(243, 243, 243);
-}
 
 bool CChildDialog::CreateGenericChildDialog(QWidget* parentPage, QWidget* placeholder)
 {

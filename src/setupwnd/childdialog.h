@@ -7,8 +7,8 @@ class QKeyEvent;
 // A borderless panel that lives inside a setup page. It is made without a
 // window; CreateGenericChildDialog gives it one as a child of the page, over
 // a placeholder widget of the page's form. Enter and Escape never close it.
-// It paints on the pages' light background (RGB 243, 243, 243), which its
-// buttons and labels inherit.
+// It paints on the pages' light background (CSetupPage::kBackground), which
+// its buttons and labels inherit.
 class CChildDialog : public QDialog
 {
     Q_OBJECT
@@ -34,9 +34,6 @@ public:
     // Whether CreateGenericChildDialog has made the panel (the pages' "window
     // exists" test).
     bool IsCreated() const { return m_bCreated; }
-
-    // Page and panel background colour (0x00BBGGRR 0xF3F3F3).
-    static QColor PageBackground();
 
 protected:
     // Called once, when the panel has its parent and geometry. Panels build

@@ -3,8 +3,6 @@
 #include "controls/gridview.h"
 #include "store/settingcatalogue.h"
 
-#include <algorithm>
-
 CSettingColumns::CSettingColumns(CGridView* grid) : m_pGrid(grid) {}
 
 CSettingColumns& CSettingColumns::Bind(const SettingRow& setting, int column)
@@ -22,7 +20,7 @@ CSettingColumns& CSettingColumns::ReadOnly()
 
 int CSettingColumns::Count() const
 {
-    return std::max(m_pGrid->GetRowCount() - m_pGrid->GetFixedRowCount(), 0);
+    return m_pGrid->GetBodyRowCount();
 }
 
 CSettingsBinder CSettingColumns::RowBinder(int index) const
@@ -70,9 +68,5 @@ bool CSettingColumns::IsChanged(int index) const
 
 std::vector<const SettingRow*> CSettingColumns::StoredSettings() const
 {
-    std::vector<const SettingRow*> settings;
-    for (const Column& c : m_Columns)
-        if (!c.readOnly)
-            settings.push_back(c.setting);
-    return settings;
+    return RowBinder(0).StoredSettings();
 }

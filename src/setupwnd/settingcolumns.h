@@ -27,6 +27,7 @@ public:
     void Store(int index, const SettingPick& pick = {}) const;
     void ShowDefaults(int index, const SettingPick& pick = {}) const;
     bool IsChanged(int index) const;
+    // The settings Store writes for a row, in order; none while the grid has no rows.
     std::vector<const SettingRow*> StoredSettings() const;
 
 private:

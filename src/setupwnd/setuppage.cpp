@@ -6,16 +6,23 @@
 
 CSetupPage::CSetupPage(CDlgConfigMain* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
 {
+    PaintBackground(this);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(kBackground));
-    pal.setColor(QPalette::Button, QColor(kBackground));
     // Disabled controls keep the style's grey text.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::WindowText, Qt::black);
         pal.setColor(group, QPalette::ButtonText, Qt::black);
     }
     setPalette(pal);
-    setAutoFillBackground(true);
+}
+
+void CSetupPage::PaintBackground(QWidget* widget)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, QColor(kBackground));
+    pal.setColor(QPalette::Button, QColor(kBackground));
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
 }
 
 CSetupPage::~CSetupPage() = default;

@@ -13,8 +13,11 @@ class CSetupPage : public QWidget
 {
     Q_OBJECT
 public:
-    // Page background of every setup page.
+    // Page background of every setup page, of the panels inside them and of
+    // the dialogs they open.
     static constexpr QRgb kBackground = 0xF3F3F3;
+    // Paints widget, and the buttons it inherits its palette to, on kBackground.
+    static void PaintBackground(QWidget* widget);
 
     explicit CSetupPage(CDlgConfigMain* owner, QWidget* parent = nullptr);
     ~CSetupPage() override;

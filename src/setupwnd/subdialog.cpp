@@ -5,15 +5,10 @@
 #include "setupwnd/setuppage.h"
 
 #include <QAbstractButton>
-#include <QPalette>
 
 CSubDialog::CSubDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(CSetupPage::kBackground));
-    pal.setColor(QPalette::Button, QColor(CSetupPage::kBackground));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    CSetupPage::PaintBackground(this);
 }
 
 CSubDialog::~CSubDialog() = default;

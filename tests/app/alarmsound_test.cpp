@@ -15,11 +15,6 @@ namespace {
 class AlarmSoundTest : public BaseFixture
 {
 protected:
-    QByteArray ReadFile(const QString& rel) const
-    {
-        QFile f(PathInBase(rel));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     // Chooses rel (below the base folder) with "Load wave file".
     bool Choose(CAlarmSound& sound, const QString& rel)
     {

@@ -1,6 +1,5 @@
-#include "fakehost.h"
+#include "camerapagefixture.h"
 #include "scriptedprompter.h"
-#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "entry/pagetable.h"
@@ -59,34 +58,22 @@ void CollectFaults(const QWidget* root, const QString& where, std::vector<std::s
     }
 }
 
-class PageAccessTest : public SettingsFixture
+// Every page of the default page table, in a real main dialog, and every
+// dialog the pages' buttons open: each control can be named by a screen
+// reader and reached with the keyboard. The recorder has 16 cameras, sensors
+// and controls and 4 audio inputs, so that every page shows all its controls.
+class PageAccessTest : public CameraPageFixture
 {
 protected:
     void SetUp() override
     {
-        SettingsFixture::SetUp();
+        CameraPageFixture::SetUp();
         tagHwInfo& hw = GetConfigApp().m_HwInfo;
-        hw.boardKind = 3;
-        hw.cameraCount = 16;
-        hw.camerasPerBoard = 4;
-        hw.sensorCount = 16;
-        hw.controlCount = 16;
         hw.audioCount = 4;
-        hw.videoStandard = 2;
-        GetConfigApp().m_pDvrWnd = &host;
+        hw.videoStandard = 2;  // as the registry has it: no video-standard notice
     }
-    void TearDown() override
-    {
-        GetConfigApp().m_pDvrWnd = nullptr;
-        SettingsFixture::TearDown();
-    }
-
-    FakeHost host;
 };
 
-// Every page of the default page table, in a real main dialog, and every
-// dialog the pages' buttons open: each control can be named by a screen
-// reader and reached with the keyboard.
 TEST_F(PageAccessTest, EveryControlHasANameAndTakesFocus)
 {
     const CDlgConfigMain::PageFactories pages = DefaultPageFactories();

@@ -1,4 +1,4 @@
-#include "basefixture.h"
+#include "corefixture.h"
 
 #include "platform/volumes.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-class VolumesTest : public BaseFixture
+class VolumesTest : public CoreFixture
 {
 protected:
     CLinuxVolumes volumes{QStringLiteral("RARADOV"), QStringLiteral("CONFIG")};

@@ -2,6 +2,7 @@
 
 #include "app/configapp.h"
 #include "setupwnd/childdialog.h"
+#include "setupwnd/setuppage.h"
 #include "setupwnd/xskinbutton.h"
 
 #include <QDialog>
@@ -77,10 +78,7 @@ struct ButtonOnPage
     explicit ButtonOnPage(QSize size = QSize(96, 32))
     {
         page.resize(size.width() + 20, size.height() + 20);
-        QPalette pal = page.palette();
-        pal.setColor(QPalette::Window, CChildDialog::PageBackground());
-        page.setPalette(pal);
-        page.setAutoFillBackground(true);
+        CSetupPage::PaintBackground(&page);
         button = new CxSkinButton(&page);
         button->setGeometry(QRect(QPoint(10, 10), size));
         page.show();
@@ -371,8 +369,8 @@ TEST_F(SkinButtonTest, EachStateShowsItsImageAndTheMaskLetsThePageThrough)
         c.set();
         const QImage shot = bp.Shot();
         EXPECT_EQ(shot.pixelColor(32, 12), c.face);
-        EXPECT_EQ(shot.pixelColor(0, 0), CChildDialog::PageBackground());
-        EXPECT_EQ(shot.pixelColor(63, 23), CChildDialog::PageBackground());
+        EXPECT_EQ(shot.pixelColor(0, 0), QColor(CSetupPage::kBackground));
+        EXPECT_EQ(shot.pixelColor(63, 23), QColor(CSetupPage::kBackground));
         EXPECT_EQ(shot.pixelColor(3, 3), c.face);
     }
 }
@@ -386,7 +384,7 @@ TEST_F(SkinButtonTest, MaskKeyIsTheColourThatTurnsTransparent)
                            QImage(), CornerMask());
     const QImage shot = bp.Shot();
     EXPECT_EQ(shot.pixelColor(0, 0), face);
-    EXPECT_EQ(shot.pixelColor(32, 12), CChildDialog::PageBackground());
+    EXPECT_EQ(shot.pixelColor(32, 12), QColor(CSetupPage::kBackground));
 }
 
 TEST_F(SkinButtonTest, StretchedFaceKeepsItsCorners)
@@ -406,7 +404,7 @@ TEST_F(SkinButtonTest, StretchedFaceKeepsItsCorners)
         const QImage shot = bp.Shot();
         const int w = size.width(), h = size.height();
         for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
-            EXPECT_EQ(shot.pixelColor(corner), CChildDialog::PageBackground()) << corner.x() << "," << corner.y();
+            EXPECT_EQ(shot.pixelColor(corner), QColor(CSetupPage::kBackground)) << corner.x() << "," << corner.y();
         // The edge stays one image pixel thick: not smeared over the middle.
         EXPECT_EQ(shot.pixelColor(w / 2, 0), QColor(Qt::darkBlue));
         EXPECT_EQ(shot.pixelColor(w / 2, 1), QColor(200, 40, 40));
@@ -489,7 +487,7 @@ TEST_F(SkinButtonTest, MissingImagesFallBackToAFlatFaceThatShowsEveryState)
     b.SetEnable(0);
     const QColor off = bp.Shot().pixelColor(probe);
 
-    const QColor page = CChildDialog::PageBackground();
+    const QColor page(CSetupPage::kBackground);
     for (const QColor& c : {normal, over, on, off})
         EXPECT_FALSE(Near(c, page, 20)) << c.name().toStdString();
     EXPECT_NE(normal, over);
@@ -615,7 +613,7 @@ TEST_F(SkinButtonTest, DemoSkinsLoadAndEveryStateHasAReadableCaption)
             const QImage captioned = bp.Shot();
             SCOPED_TRACE(b.GetDrawMode());
 
-            EXPECT_EQ(blank.pixelColor(0, 0), CChildDialog::PageBackground());   // rounded corner
+            EXPECT_EQ(blank.pixelColor(0, 0), QColor(CSetupPage::kBackground));   // rounded corner
             const QList<QPoint> ink = Differences(blank, captioned);
             ASSERT_FALSE(ink.isEmpty());
             int contrast = 0;

@@ -5,27 +5,8 @@
 
 #include "app/configapp.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
-
-QString ShippedLanguageFile()
+ApplicationFakes ResetApplication(const QString& baseDir)
 {
-    return QStringLiteral(DVR_SOURCE_DIR "/src/res/language.eng");
-}
-
-void BaseFixture::SetUp()
-{
-    ASSERT_TRUE(m_dir.isValid());
-    ASSERT_TRUE(m_cache.isValid());
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
-    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
-    QDir(m_dir.path()).mkpath(QStringLiteral("registry"));
-    QFile::copy(ShippedLanguageFile(), PathInBase(QStringLiteral("language.eng")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, PathInBase(QStringLiteral("registry")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, PathInBase(QStringLiteral("registry/user")));
-
     CConfigApp& app = GetConfigApp();
     app.m_ConfigDB.CloseConfigDB();
     app.m_UserDB.CloseUserDB();
@@ -43,49 +24,50 @@ void BaseFixture::SetUp()
     app.ExitInstance();
     app.m_bSkinLoaded = false;
     app.InitInstance();
-    app.m_strBaseDir = BaseDir();
-    app.m_strLangFile = BaseDir() + QStringLiteral("language.eng");
+    app.m_strBaseDir = baseDir;
+    app.m_strLangFile = baseDir + QStringLiteral("language.eng");
+    ApplicationFakes fakes;
     auto scripted = std::make_unique<ScriptedPrompter>();
-    prompter = scripted.get();
+    fakes.prompter = scripted.get();
     app.SetPrompter(std::move(scripted));
     auto player = std::make_unique<FakeSoundPlayer>();
-    soundPlayer = player.get();
+    fakes.soundPlayer = player.get();
     app.SetSoundPlayer(std::move(player));
+    return fakes;
 }
 
-void BaseFixture::TearDown()
+void ReleaseApplication()
 {
     CConfigApp& app = GetConfigApp();
     app.m_ConfigDB.CloseConfigDB();
     app.m_UserDB.CloseUserDB();
     app.SetPrompter(nullptr);
-    prompter = nullptr;
     app.SetSoundPlayer(nullptr);
+}
+
+void OpenApplicationDatabases(const QString& baseDir)
+{
+    CConfigApp& app = GetConfigApp();
+    ASSERT_TRUE(app.m_ConfigDB.OpenConfigDB(baseDir));
+    ASSERT_TRUE(app.m_UserDB.OpenUserDB(baseDir));
+}
+
+void BaseFixture::SetUp()
+{
+    CoreFixture::SetUp();
+    const ApplicationFakes fakes = ResetApplication(BaseDir());
+    prompter = fakes.prompter;
+    soundPlayer = fakes.soundPlayer;
+}
+
+void BaseFixture::TearDown()
+{
+    ReleaseApplication();
+    prompter = nullptr;
     soundPlayer = nullptr;
-}
-
-QString BaseFixture::BaseDir() const
-{
-    return m_dir.path() + u'/';
-}
-
-QString BaseFixture::PathInBase(const QString& rel) const
-{
-    return BaseDir() + rel;
-}
-
-void BaseFixture::WriteFile(const QString& rel, const QByteArray& data) const
-{
-    const QString path = PathInBase(rel);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
 }
 
 void BaseFixture::OpenDatabases()
 {
-    CConfigApp& app = GetConfigApp();
-    ASSERT_TRUE(app.m_ConfigDB.OpenConfigDB(BaseDir()));
-    ASSERT_TRUE(app.m_UserDB.OpenUserDB(BaseDir()));
+    OpenApplicationDatabases(BaseDir());
 }

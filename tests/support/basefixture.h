@@ -1,35 +1,35 @@
 #pragma once
 
-#include <QString>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "corefixture.h"
 
 class FakeSoundPlayer;
 class ScriptedPrompter;
 
-// Gives a test its own base folder (with the shipped language file copied in),
-// its own registry below it and its own cache location beside it, and puts
-// the application object back to its load-time state. Nothing a test does
-// touches the real system locations.
-class BaseFixture : public ::testing::Test
+// What the application object is given in place of the real prompter and
+// sound player; it owns both.
+struct ApplicationFakes
+{
+    ScriptedPrompter* prompter = nullptr;
+    FakeSoundPlayer* soundPlayer = nullptr;
+};
+
+// Puts the application object back to its load-time state on baseDir and
+// installs the fakes; ReleaseApplication closes what a test opened.
+ApplicationFakes ResetApplication(const QString& baseDir);
+void ReleaseApplication();
+// Opens both databases of the application object below baseDir.
+void OpenApplicationDatabases(const QString& baseDir);
+
+// A core fixture whose base folder the application object uses.
+class BaseFixture : public CoreFixture
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString BaseDir() const;                  // ends with '/'
-    QString PathInBase(const QString& rel) const;
-    void WriteFile(const QString& rel, const QByteArray& data) const;
     // Opens both databases of the application object below the base folder.
     void OpenDatabases();
 
     ScriptedPrompter* prompter = nullptr;     // owned by the application object
     FakeSoundPlayer* soundPlayer = nullptr;   // likewise
-
-private:
-    QTemporaryDir m_dir;
-    QTemporaryDir m_cache;  // the user's cache location, where remote sessions keep their copies
 };
-
-// The repository's shipped language file.
-QString ShippedLanguageFile();

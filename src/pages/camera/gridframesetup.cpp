@@ -79,24 +79,9 @@ QString CGridFrameSetup::AudioChoices(uint32_t audioCount, uint32_t boardModel)
     }
 }
 
-int CGridFrameSetup::CameraCount() const
-{
-    return std::max(GetRowCount() - GetFixedRowCount(), 0);
-}
-
 int CGridFrameSetup::CameraColumns() const
 {
     return std::max(GetColumnCount() - GetFixedColumnCount(), 0);
-}
-
-QString CGridFrameSetup::Text(int camera, int column) const
-{
-    return GetItemText(camera + GetFixedRowCount(), column + GetFixedColumnCount());
-}
-
-void CGridFrameSetup::SetText(int camera, int column, const QString& text)
-{
-    SetItemText(camera + GetFixedRowCount(), column + GetFixedColumnCount(), text);
 }
 
 int CGridFrameSetup::Number(int camera, int column) const

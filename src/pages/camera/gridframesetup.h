@@ -32,12 +32,12 @@ public:
     explicit CGridFrameSetup(QWidget* parent = nullptr);
     ~CGridFrameSetup() override;
 
-    int CameraCount() const;
+    int CameraCount() const { return GetBodyRowCount(); }
     // 9 on the rate-limited models, 8 otherwise.
     int CameraColumns() const;
-    QString Text(int camera, int column) const;
+    QString Text(int camera, int column) const { return GetBodyText(camera, column); }
     // A change by the program: not reported as a row change.
-    void SetText(int camera, int column, const QString& text);
+    void SetText(int camera, int column, const QString& text) { SetBodyText(camera, column, text); }
     // The cell's text read as a number (LeadingNumber).
     int Number(int camera, int column) const;
     // Puts a row back to the texts a fresh grid shows.

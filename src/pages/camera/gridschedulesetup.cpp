@@ -5,6 +5,7 @@
 #include "store/recordingmode.h"
 #include "store/scheduletable.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -126,6 +127,14 @@ QByteArray CGridScheduleSetup::Letters() const
     return letters;
 }
 
+void CGridScheduleSetup::SetModeButtons(const std::array<QAbstractButton*, RecordingMode::kModes.size()>& buttons)
+{
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const char letter = RecordingMode::kModes[i].letter;
+        connect(buttons[i], &QAbstractButton::clicked, this, [this, letter] { emit modeChosen(letter); });
+    }
+}
+
 void CGridScheduleSetup::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
@@ -133,7 +142,7 @@ void CGridScheduleSetup::keyPressEvent(QKeyEvent* event)
     if (plain && text.size() == 1) {
         const char letter = text.at(0).toUpper().toLatin1();
         if (RecordingMode::IsMode(letter)) {
-            emit modeKeyPressed(letter);
+            emit modeChosen(letter);
             return;
         }
     }

@@ -40,40 +40,18 @@ QCheckBox* CSetupScheduleDlg::DayBox(int day) const
     return boxes[day];
 }
 
-void CSetupScheduleDlg::SetCaptions()
-{
-    const char* const dayKeys[CScheduleTable::kDays] = {"R010001", "R010002", "R010003", "R010004",
-                                                        "R010005", "R010006", "R010007"};
-    for (int day = 0; day < CScheduleTable::kDays; ++day)
-        DayBox(day)->setText(GetLangText(dayKeys[day]));
-    ui->selectAllButton->setText(GetLangText("R010008"));
-    ui->multiSelectCheck->setText(GetLangText("R010009"));
-    ui->noRecordButton->setText(GetLangText("R010015"));
-    ui->continuousButton->setText(GetLangText("R010010"));
-    ui->motionButton->setText(GetLangText("R010011"));
-    ui->sensorButton->setText(GetLangText("R010014"));
-    ui->sensorAndMotionButton->setText(GetLangText("R010012"));
-    ui->sensorOrMotionButton->setText(GetLangText("R010013"));
-    ui->scheduleGrid->setAccessibleName(GetLangText("R010018"));
-}
-
 void CSetupScheduleDlg::OnInitDialog()
 {
     ui->setupUi(this);
-    SetCaptions();
     ui->scheduleGrid->Setup();
     m_Table.Read(SchedulePath());
 
     for (int day = 0; day < CScheduleTable::kDays; ++day)
         connect(DayBox(day), &QCheckBox::clicked, this, [this, day] { OnDayClicked(day); });
     connect(ui->selectAllButton, &QPushButton::clicked, this, &CSetupScheduleDlg::OnSelectAll);
-    const std::pair<QPushButton*, char> modeButtons[] = {
-        {ui->noRecordButton, 'N'}, {ui->continuousButton, 'C'},      {ui->motionButton, 'M'},
-        {ui->sensorButton, 'S'},   {ui->sensorAndMotionButton, 'A'}, {ui->sensorOrMotionButton, 'O'},
-    };
-    for (const auto& [button, letter] : modeButtons)
-        connect(button, &QPushButton::clicked, this, [this, letter] { OnMode(letter); });
-    connect(ui->scheduleGrid, &CGridScheduleSetup::modeKeyPressed, this, &CSetupScheduleDlg::OnMode);
+    ui->scheduleGrid->SetModeButtons({ui->noRecordButton, ui->continuousButton, ui->motionButton, ui->sensorButton,
+                                      ui->sensorAndMotionButton, ui->sensorOrMotionButton});
+    connect(ui->scheduleGrid, &CGridScheduleSetup::modeChosen, this, &CSetupScheduleDlg::OnMode);
 
     ShowToday();
 }

@@ -41,7 +41,6 @@ protected:
 
 private:
     QCheckBox* DayBox(int day) const;
-    void SetCaptions();
     void ShowDay(int day);
     void ShowToday();
     void OnDayClicked(int day);

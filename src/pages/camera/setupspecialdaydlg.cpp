@@ -44,37 +44,17 @@ CGridScheduleSetup* CSetupSpecialDayDlg::Grid() const
     return ui->planGrid;
 }
 
-void CSetupSpecialDayDlg::SetCaptions()
-{
-    ui->noRecordButton->setText(GetLangText("R010015"));
-    ui->continuousButton->setText(GetLangText("R010010"));
-    ui->motionButton->setText(GetLangText("R010011"));
-    ui->sensorButton->setText(GetLangText("R010014"));
-    ui->sensorAndMotionButton->setText(GetLangText("R010012"));
-    ui->sensorOrMotionButton->setText(GetLangText("R010013"));
-    ui->addButton->setText(GetLangText("R010016"));
-    ui->deleteButton->setText(GetLangText("R010017"));
-    ui->planGrid->setAccessibleName(GetLangText("R010018"));
-    ui->dayList->setAccessibleName(GetLangText("R010019"));
-    ui->datePicker->setAccessibleName(GetLangText("R010020"));
-}
-
 void CSetupSpecialDayDlg::OnInitDialog()
 {
     ui->setupUi(this);
     ui->datePicker->setDate(QDate::currentDate());
     ui->planGrid->Setup();
-    SetCaptions();
     FillList();
     ui->planGrid->ShowPlan(m_Plan);
 
-    const std::pair<QPushButton*, char> modeButtons[] = {
-        {ui->noRecordButton, 'N'}, {ui->continuousButton, 'C'},      {ui->motionButton, 'M'},
-        {ui->sensorButton, 'S'},   {ui->sensorAndMotionButton, 'A'}, {ui->sensorOrMotionButton, 'O'},
-    };
-    for (const auto& [button, letter] : modeButtons)
-        connect(button, &QPushButton::clicked, this, [this, letter] { OnMode(letter); });
-    connect(ui->planGrid, &CGridScheduleSetup::modeKeyPressed, this, &CSetupSpecialDayDlg::OnMode);
+    ui->planGrid->SetModeButtons({ui->noRecordButton, ui->continuousButton, ui->motionButton, ui->sensorButton,
+                                  ui->sensorAndMotionButton, ui->sensorOrMotionButton});
+    connect(ui->planGrid, &CGridScheduleSetup::modeChosen, this, &CSetupSpecialDayDlg::OnMode);
     connect(ui->addButton, &QPushButton::clicked, this, &CSetupSpecialDayDlg::OnAdd);
     connect(ui->deleteButton, &QPushButton::clicked, this, &CSetupSpecialDayDlg::OnDelete);
     // Only the operator's choice shows a day; the page's own selections are made with signals blocked.

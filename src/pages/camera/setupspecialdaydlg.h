@@ -42,7 +42,6 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void SetCaptions();
     void FillList();
     void ShowSelectedDay();
     void SelectRow(int row);

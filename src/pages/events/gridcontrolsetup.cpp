@@ -45,26 +45,6 @@ QString CGridControlSetup::MinuteChoices()
     return numberList(0, 59);
 }
 
-int CGridControlSetup::OutputCount() const
-{
-    return std::max(GetRowCount() - GetFixedRowCount(), 0);
-}
-
-QString CGridControlSetup::Text(int output, int column) const
-{
-    return GetItemText(output + GetFixedRowCount(), column + GetFixedColumnCount());
-}
-
-void CGridControlSetup::SetText(int output, int column, const QString& text)
-{
-    SetItemText(output + GetFixedRowCount(), column + GetFixedColumnCount(), text);
-}
-
-bool CGridControlSetup::IsChecked(int output, int column) const
-{
-    return GetCheck(output + GetFixedRowCount(), column + GetFixedColumnCount());
-}
-
 int CGridControlSetup::Minutes(int output, int hourColumn) const
 {
     return 60 * LeadingNumber(Text(output, hourColumn)) + LeadingNumber(Text(output, hourColumn + 1));

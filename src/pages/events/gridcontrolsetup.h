@@ -27,12 +27,12 @@ public:
     explicit CGridControlSetup(QWidget* parent = nullptr);
     ~CGridControlSetup() override;
 
-    int OutputCount() const;
-    QString Text(int output, int column) const;
+    int OutputCount() const { return GetBodyRowCount(); }
+    QString Text(int output, int column) const { return GetBodyText(output, column); }
     // A change by the program (a list cell takes its nearest choice).
-    void SetText(int output, int column, const QString& text);
+    void SetText(int output, int column, const QString& text) { SetBodyText(output, column, text); }
     // A check box column.
-    bool IsChecked(int output, int column) const;
+    bool IsChecked(int output, int column) const { return GetBodyCheck(output, column); }
 
     // A time of day as minutes since midnight, from the hour list at
     // hourColumn and the minute list after it (each read by its leading digits).

@@ -31,26 +31,6 @@ QString CGridSensorSetup::DwellChoices()
     return QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n20\n30\n40\n50\n60\n");
 }
 
-int CGridSensorSetup::SensorCount() const
-{
-    return std::max(GetRowCount() - GetFixedRowCount(), 0);
-}
-
-QString CGridSensorSetup::Text(int sensor, int column) const
-{
-    return GetItemText(sensor + GetFixedRowCount(), column + GetFixedColumnCount());
-}
-
-void CGridSensorSetup::SetText(int sensor, int column, const QString& text)
-{
-    SetItemText(sensor + GetFixedRowCount(), column + GetFixedColumnCount(), text);
-}
-
-bool CGridSensorSetup::IsChecked(int sensor, int column) const
-{
-    return GetCheck(sensor + GetFixedRowCount(), column + GetFixedColumnCount());
-}
-
 void CGridSensorSetup::OnSetup()
 {
     const int sensors = int(std::min<uint32_t>(GetConfigApp().m_HwInfo.sensorCount, std::numeric_limits<int>::max() - 1));

@@ -17,12 +17,12 @@ public:
     explicit CGridSensorSetup(QWidget* parent = nullptr);
     ~CGridSensorSetup() override;
 
-    int SensorCount() const;
-    QString Text(int sensor, int column) const;
+    int SensorCount() const { return GetBodyRowCount(); }
+    QString Text(int sensor, int column) const { return GetBodyText(sensor, column); }
     // A change by the program (a list cell takes its nearest choice).
-    void SetText(int sensor, int column, const QString& text);
+    void SetText(int sensor, int column, const QString& text) { SetBodyText(sensor, column, text); }
     // A check box column.
-    bool IsChecked(int sensor, int column) const;
+    bool IsChecked(int sensor, int column) const { return GetBodyCheck(sensor, column); }
 
     static QString TypeChoices();
     static QString DwellChoices();

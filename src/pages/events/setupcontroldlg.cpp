@@ -2,7 +2,6 @@
 
 #include "ui_setupcontroldlg.h"
 
-#include "app/configapp.h"
 #include "pages/events/gridcontrolsetup.h"
 #include "store/settingcatalogue.h"
 
@@ -21,8 +20,6 @@ CGridControlSetup* CSetupControlDlg::Grid() const
 void CSetupControlDlg::OnInitDialog()
 {
     ui->setupUi(this);
-    SetCaptions();
-
     using G = CGridControlSetup;
     ui->controlGrid->Setup();
     m_Columns.emplace(ui->controlGrid);
@@ -34,12 +31,6 @@ void CSetupControlDlg::OnInitDialog()
         TimeBinder(output).Load(output);
     }
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupControlDlg::OnReset);
-}
-
-void CSetupControlDlg::SetCaptions()
-{
-    ui->controlGrid->setAccessibleName(GetLangText("U010001"));
-    ui->resetButton->setText(GetLangText("U010007"));
 }
 
 CSettingsBinder CSetupControlDlg::TimeBinder(int output) const

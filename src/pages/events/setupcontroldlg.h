@@ -31,7 +31,6 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void SetCaptions();
     // The on and off times of an output: one setting over two cells each.
     CSettingsBinder TimeBinder(int output) const;
     void OnReset();

@@ -21,8 +21,6 @@ CGridSensorSetup* CSetupSensorDlg::Grid() const
 void CSetupSensorDlg::OnInitDialog()
 {
     ui->setupUi(this);
-    SetCaptions();
-
     using G = CGridSensorSetup;
     ui->sensorGrid->Setup();
     // In the order a row is stored. The sensor's e-mail link belongs to the e-mail pages.
@@ -47,17 +45,6 @@ void CSetupSensorDlg::OnInitDialog()
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupSensorDlg::OnReset);
     connect(ui->allNcButton, &QPushButton::clicked, this, [this] { SetAllTypes(QStringLiteral("NC")); });
     connect(ui->allNoButton, &QPushButton::clicked, this, [this] { SetAllTypes(QStringLiteral("NO")); });
-}
-
-void CSetupSensorDlg::SetCaptions()
-{
-    ui->sensorGrid->setAccessibleName(GetLangText("T010001"));
-    ui->waveGroup->setTitle(GetLangText("T010008"));
-    ui->loadWaveButton->setText(GetLangText("T010010"));
-    ui->playButton->setText(GetLangText("T010011"));
-    ui->resetButton->setText(GetLangText("T010012"));
-    ui->allNcButton->setText(GetLangText("T010013"));
-    ui->allNoButton->setText(GetLangText("T010014"));
 }
 
 void CSetupSensorDlg::SaveSensorData()

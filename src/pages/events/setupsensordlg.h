@@ -37,7 +37,6 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void SetCaptions();
     void OnReset();
     void SetAllTypes(const QString& type);
 

@@ -1,11 +1,12 @@
-#include "basefixture.h"
 #include "fakehost.h"
-#include "schedulegriddriver.h"
+#include "griddriver.h"
 #include "scriptedprompter.h"
+#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
 #include "entry/pagetable.h"
+#include "pages/camera/gridschedulesetup.h"
 #include "pages/camera/setupscheduledlg.h"
 #include "pages/camera/setupspecialdaydlg.h"
 #include "setupwnd/dlgconfigmain.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>
@@ -29,13 +31,12 @@ namespace {
 
 // The schedule and special-day pages as the main dialog runs them, taken
 // from the library's page table.
-class ScheduleInMainDialogTest : public BaseFixture
+class ScheduleInMainDialogTest : public SettingsFixture
 {
 protected:
     void SetUp() override
     {
-        BaseFixture::SetUp();
-        OpenDatabases();
+        SettingsFixture::SetUp();
         CConfigApp& app = GetConfigApp();
         app.m_pDvrWnd = &host;
         app.m_HwInfo.cameraCount = 16;
@@ -58,13 +59,7 @@ protected:
     {
         dialog.reset();
         GetConfigApp().m_pDvrWnd = nullptr;
-        BaseFixture::TearDown();
-    }
-
-    QByteArray Contents(const QString& rel) const
-    {
-        QFile f(PathInBase(rel));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        SettingsFixture::TearDown();
     }
 
     FakeHost host;
@@ -84,7 +79,7 @@ TEST_F(ScheduleInMainDialogTest, WithoutAFileNothingChangesAndNothingIsWritten)
 
 TEST_F(ScheduleInMainDialogTest, OneHourOfMondayIsTheOneChangeApplied)
 {
-    ScheduleGridDriver drive(schedule->Grid());
+    GridDriver drive(schedule->Grid(), GridDriver::BodyCells);
     QTest::mouseClick(schedule->findChild<QCheckBox*>("monCheck"), Qt::LeftButton);
     drive.Click(0, 0);
     QTest::mouseClick(schedule->findChild<QPushButton*>("continuousButton"), Qt::LeftButton);
@@ -93,7 +88,7 @@ TEST_F(ScheduleInMainDialogTest, OneHourOfMondayIsTheOneChangeApplied)
     dialog->OnApply();
     QByteArray expected(CScheduleTable::kSize, 'M');
     expected[CScheduleTable::Offset(1, 0, 0)] = 'C';
-    EXPECT_EQ(Contents("config/Schedule.dat"), expected);
+    EXPECT_EQ(ReadFile("config/Schedule.dat"), expected);
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 10).size(), 1);
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
     EXPECT_EQ(schedule->CountPendingChanges(), 0);
@@ -109,7 +104,7 @@ TEST_F(ScheduleInMainDialogTest, AnAddedSpecialDayIsStoredOnApply)
     EXPECT_EQ(special->CountPendingChanges(), 1);
 
     dialog->OnApply();
-    EXPECT_EQ(Contents("Specialday/2026-12-25.ss"), QByteArray(CSpecialDayStore::kPlanSize, 'C'));
+    EXPECT_EQ(ReadFile("Specialday/2026-12-25.ss"), QByteArray(CSpecialDayStore::kPlanSize, 'C'));
     EXPECT_FALSE(QFile::exists(PathInBase("Specialday/2026-12-25.tmp")));
     EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 10).size(), 1);
     EXPECT_EQ(special->CountPendingChanges(), 0);

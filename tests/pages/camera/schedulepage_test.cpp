@@ -1,5 +1,5 @@
 #include "basefixture.h"
-#include "schedulegriddriver.h"
+#include "griddriver.h"
 
 #include "app/configapp.h"
 #include "controls/colorref.h"
@@ -9,9 +9,10 @@
 #include "store/scheduletable.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ protected:
         page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
         grid = page->Grid();
-        drive = std::make_unique<ScheduleGridDriver>(grid);
+        drive = std::make_unique<GridDriver>(grid, GridDriver::BodyCells);
     }
 
     QCheckBox* DayBox(int day) const
@@ -77,11 +78,7 @@ protected:
     }
 
     QString SchedulePath() const { return PathInBase("config/Schedule.dat"); }
-    QByteArray FileBytes() const
-    {
-        QFile f(SchedulePath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray FileBytes() const { return ReadFile("config/Schedule.dat"); }
 
     // Cells of the shown grid whose letter is not `letter`.
     Cells Not(char letter) const
@@ -96,7 +93,7 @@ protected:
 
     std::unique_ptr<CSetupScheduleDlg> page;
     CGridScheduleSetup* grid = nullptr;
-    std::unique_ptr<ScheduleGridDriver> drive;
+    std::unique_ptr<GridDriver> drive;
 };
 
 // Sunday to Saturday hold N, C, M, S, A, O and an unknown byte "X".
@@ -199,9 +196,9 @@ TEST_F(SchedulePageTest, SelectionsAndWhatTheModeReaches)
         {"Ctrl adds a cell", [&] { drive->Click(2, 5); drive->Click(7, 9, Qt::ControlModifier); }, 'A', {},
          {{2, 5}, {7, 9}}},
         {"drag makes a block", [&] { drive->Drag(1, 3, 4, 6); }, 'o', {}, block(1, 3, 4, 6)},
-        {"hour heading 1: hour 0 of every camera", [&] { drive->ClickHourHeading(0); }, 'N',
+        {"hour heading 1: hour 0 of every camera", [&] { drive->ClickColumnHeading(0); }, 'N',
          [&] { Press("noRecordButton"); }, block(0, 0, 15, 0)},
-        {"camera heading 3: every hour of camera index 2", [&] { drive->ClickCameraHeading(2); }, 'S',
+        {"camera heading 3: every hour of camera index 2", [&] { drive->ClickRowHeading(2); }, 'S',
          [&] { Press("sensorButton"); }, block(2, 0, 2, 23)},
         {"corner: everything", [&] { drive->ClickCorner(); }, 'A', [&] { Press("sensorAndMotionButton"); },
          block(0, 0, 15, 23)},
@@ -223,7 +220,7 @@ TEST_F(SchedulePageTest, SelectionsAndWhatTheModeReaches)
         // A background the letter stands out from.
         const char background = letter == 'N' ? 'C' : 'N';
         drive->ClickCorner();
-        drive->Type(background);
+        drive->Key(background);
         ASSERT_TRUE(Not(background).empty()) << c.what;
         ASSERT_TRUE(grid->GetSelectedCells().empty()) << c.what;
 
@@ -231,7 +228,7 @@ TEST_F(SchedulePageTest, SelectionsAndWhatTheModeReaches)
         if (c.stamp)
             c.stamp();
         else
-            drive->Type(c.letter);
+            drive->Key(c.letter);
         EXPECT_EQ(Not(background), c.expected) << c.what;
         for (const auto& [camera, hour] : c.expected)
             EXPECT_EQ(grid->GetItemFgColour(camera + 1, hour + 1), ColorFromRef(RecordingMode::Colour(letter))) << c.what;
@@ -254,14 +251,14 @@ TEST_F(SchedulePageTest, AnUnknownByteShowsAsBlackNAndStaysUntilItsDayIsStamped)
 
     ClickDay(2);  // another day stamped
     drive->Click(3, 3);
-    drive->Type('C');
+    drive->Key('C');
     EXPECT_EQ(page->Table().At(1, 0, 5), 'X');
     ASSERT_TRUE(page->SaveScheduleFile());
     EXPECT_EQ(FileBytes().at(CScheduleTable::Offset(1, 0, 5)), 'X');
 
     ClickDay(1);  // its own day stamped elsewhere: the grid as shown is taken
     drive->Click(9, 9);
-    drive->Type('S');
+    drive->Key('S');
     EXPECT_EQ(page->Table().At(1, 0, 5), 'N');
     EXPECT_EQ(page->Table().At(1, 9, 9), 'S');
     EXPECT_EQ(page->CountScheduleChanges(), 2);

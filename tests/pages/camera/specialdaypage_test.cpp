@@ -1,6 +1,6 @@
 #include "basefixture.h"
 #include "fakesession.h"
-#include "schedulegriddriver.h"
+#include "griddriver.h"
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -57,7 +58,7 @@ protected:
         page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
         grid = page->Grid();
-        drive = std::make_unique<ScheduleGridDriver>(grid);
+        drive = std::make_unique<GridDriver>(grid, GridDriver::BodyCells);
         list = page->findChild<QListWidget*>("dayList");
         picker = page->findChild<QDateEdit*>("datePicker");
     }
@@ -69,11 +70,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
-    QByteArray Read(const QString& name) const
-    {
-        QFile f(folder + name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray Read(const QString& name) const { return ReadFile("Specialday/" + name); }
     QStringList Files() const { return QDir(folder).entryList(QDir::Files); }
 
     QStringList Items() const
@@ -104,7 +101,7 @@ protected:
     QString folder;
     std::unique_ptr<CSetupSpecialDayDlg> page;
     CGridScheduleSetup* grid = nullptr;
-    std::unique_ptr<ScheduleGridDriver> drive;
+    std::unique_ptr<GridDriver> drive;
     QListWidget* list = nullptr;
     QDateEdit* picker = nullptr;
 };
@@ -143,7 +140,7 @@ TEST_F(SpecialDayPageTest, AddingADayTwiceListsItOnceAndStagesTheNewPlan)
     Plant("2026-01-01.ss", Plan('O', 'O'));
     Open();
     drive->Click(0, 0);
-    drive->Type('M');
+    drive->Key('M');
     AddDay(QDate(2026, 12, 25));
     EXPECT_EQ(Items(), (QStringList{"2026-01-01", "2026-12-25"}));
     EXPECT_TRUE(Selected().isEmpty());
@@ -227,7 +224,7 @@ TEST_F(SpecialDayPageTest, RowsBeyondTheCamerasKeepTheBytesLastRead)
         if (c.showFirst)
             ClickItem(0);
         drive->Click(0, 0);
-        drive->Type('N');
+        drive->Key('N');
         AddDay(QDate(2026, 6, 6));
         QByteArray expected = Plan(c.showFirst ? 'O' : 'C', c.rest);
         expected[0] = 'N';
@@ -265,7 +262,7 @@ TEST_F(SpecialDayPageTest, ClosingWithoutApplyRemovesTheStagedPlansOnly)
     Open();
     ClickItem(0);
     drive->ClickCorner();
-    drive->Type('A');
+    drive->Key('A');
     AddDay(QDate(2026, 1, 1));
     AddDay(QDate(2026, 9, 9));
     ASSERT_EQ(Files().size(), 4u);

@@ -35,7 +35,7 @@ protected:
         page->resize(790, 640);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        drive = std::make_unique<GridDriver>(page->Grid());
+        drive = std::make_unique<GridDriver>(page->Grid(), GridDriver::BodyCells);
     }
 
     static uint32_t Staged() { return GetConfigApp().m_ConfigDB.CheckChanged(); }

@@ -16,8 +16,8 @@
 #include "store/settingcatalogue.h"
 #include "store/settinggroups.h"
 
-#include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -61,12 +61,6 @@ protected:
         return page;
     }
 
-    QByteArray ReadFile(const QString& rel) const
-    {
-        QFile f(PathInBase(rel));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
     FakeHost host;
     FakePageSet fakes;
     std::unique_ptr<CDlgConfigMain> dialog;
@@ -79,7 +73,7 @@ TEST_F(EventsInMainDialogTest, ApplyStoresBothPagesAndCopiesTheNewSound)
 
     auto* sensors = Show<CSetupSensorDlg>(32796, CDlgConfigMain::PageSensor);
     ASSERT_TRUE(sensors);
-    GridDriver sensorGrid(sensors->Grid());
+    GridDriver sensorGrid(sensors->Grid(), GridDriver::BodyCells);
     ASSERT_TRUE(sensorGrid.Pick(2, CGridSensorSetup::ColType, "NC"));
     ASSERT_TRUE(sensorGrid.Type(2, CGridSensorSetup::ColPosition, "Loading bay"));
     prompter->fileAnswers.push_back(PathInBase("in/bell.wav"));
@@ -87,7 +81,7 @@ TEST_F(EventsInMainDialogTest, ApplyStoresBothPagesAndCopiesTheNewSound)
 
     auto* controls = Show<CSetupControlDlg>(32797, CDlgConfigMain::PageControl);
     ASSERT_TRUE(controls);
-    GridDriver controlGrid(controls->Grid());
+    GridDriver controlGrid(controls->Grid(), GridDriver::BodyCells);
     ASSERT_TRUE(controlGrid.Pick(1, CGridControlSetup::ColOnHour, "7"));
     ASSERT_TRUE(controlGrid.Pick(1, CGridControlSetup::ColOnMinute, "30"));
     ASSERT_TRUE(controlGrid.Pick(1, CGridControlSetup::ColOffHour, "19"));
@@ -121,7 +115,7 @@ TEST_F(EventsInMainDialogTest, ANewSoundAloneMakesClosingAsk)
     prompter->answers.push_back(QMessageBox::No);
     dialog->OnClose();
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010001")});
-    EXPECT_EQ(ReadFile("Wave/Sensor.wav"), "<missing>") << "declined: nothing copied";
+    EXPECT_EQ(ReadFile("Wave/Sensor.wav"), kMissing) << "declined: nothing copied";
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 
 #include <QAccessible>
 #include <QClipboard>
-#include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -27,11 +27,6 @@ protected:
     {
         QTest::mouseClick(Button(name), Qt::LeftButton);
         GridDriver::Settle();
-    }
-    QByteArray ReadFile(const QString& rel) const
-    {
-        QFile f(PathInBase(rel));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // "Load wave file" answered with rel below the base folder.
     void ChooseWave(const QString& rel)
@@ -262,7 +257,7 @@ TEST_F(SetupSensorDlgTest, OnlyAReadablePcmWaveBecomesTheAlarmSound)
     EXPECT_EQ(soundPlayer->played, QStringList{PathInBase("in/good.wav")});
 
     page->StoreSettings(false);
-    EXPECT_EQ(ReadFile("Wave/Sensor.wav"), "<missing>") << "closing without apply copies nothing";
+    EXPECT_EQ(ReadFile("Wave/Sensor.wav"), kMissing) << "closing without apply copies nothing";
     page->StoreSettings(true);
     EXPECT_EQ(ReadFile("Wave/Sensor.wav"), good) << "a local apply copies the sound into place";
     EXPECT_EQ(page->WavePath(), PathInBase("Wave/Sensor.wav"));

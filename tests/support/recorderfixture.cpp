@@ -111,7 +111,7 @@ const CRecorderCertificate& TestIdentity()
 
 void RecorderFixture::SetUp()
 {
-    BaseFixture::SetUp();
+    CoreFixture::SetUp();
     ASSERT_TRUE(m_Parent.isValid());
     QDir().mkpath(RecorderBase() + "config");
     WriteRecorderFile("config/User.dat", TestUserFile());
@@ -130,7 +130,6 @@ void RecorderFixture::TearDown()
         m_ServerThread.quit();
         m_ServerThread.wait();
     }
-    BaseFixture::TearDown();
 }
 
 CRecorderServer::Options RecorderFixture::FastOptions()

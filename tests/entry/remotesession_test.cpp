@@ -1,3 +1,4 @@
+#include "basefixture.h"
 #include "recorderfixture.h"
 
 #include "fakehost.h"
@@ -83,12 +84,36 @@ private:
     int m_nHeight = 0;
 };
 
+// A main dialog over the client's databases whose camera page shows camera 1
+// and measures every frame routed to it first, so that the page counts them.
+struct MeasuringDialog
+{
+    explicit MeasuringDialog(const QString& clientBase)
+    {
+        OpenApplicationDatabases(clientBase);
+        GetConfigApp().m_pDvrWnd = &host;
+        fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
+        dialog = std::make_unique<CDlgConfigMain>(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
+        dialog->show();
+        page = fakes.created[CDlgConfigMain::PageCamera];
+        if (page)
+            page->Preview()->ShowCamera(1);
+    }
+    ~MeasuringDialog() { GetConfigApp().m_pDvrWnd = nullptr; }
+
+    FakeHost host;
+    FakePageSet fakes;
+    std::unique_ptr<CDlgConfigMain> dialog;
+    FakePage* page = nullptr;
+};
+
 class RemoteSessionTest : public RecorderFixture
 {
 protected:
     void SetUp() override
     {
         RecorderFixture::SetUp();
+        prompter = ResetApplication(ClientBase()).prompter;
         GetConfigApp().m_nConfigType = 0;
         WriteRecorderFile("config/config.dat", TestSettingsFile("Gate"));
         WriteRecorderFile("config/Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
@@ -99,6 +124,7 @@ protected:
     {
         CRemoteSession::SetProgressObserver(nullptr);
         CConfigThread::SetSessionFactory(nullptr);
+        ReleaseApplication();
         RecorderFixture::TearDown();
     }
     static CRecorderServer::Options NoDelay()
@@ -114,6 +140,36 @@ protected:
         PushFrame(camera, width, height, 1, packet.keyFrame, packet.data);
         QTest::qWait(40);
     }
+
+    // A remote setup through the configuration thread, as the host starts one,
+    // logged in as the administrator; whether the thread started.
+    bool RunRemoteSetup(FakeHost& host) const
+    {
+        CConfigThread thread;
+        thread.pDvrWnd = &host;
+        const _CONNECTINFO record = Record("administrator", "admin-pw");
+        thread.SetConnectInfo(&record);
+        thread.SetConfigType(0, QString());
+        const bool started = thread.InitInstance();
+        thread.ExitInstance();
+        return started;
+    }
+    // The recorder serving at once, and a measuring main dialog on the client.
+    std::unique_ptr<MeasuringDialog> StartMeasuring()
+    {
+        StartServer(NoDelay());
+        return std::make_unique<MeasuringDialog>(ClientBase());
+    }
+    // The administrator's login, asking from the start for the cameras of the
+    // first word of the camera mask.
+    _CONNECTINFO RecordWanting(uint32_t cameras) const
+    {
+        _CONNECTINFO record = Record("administrator", "admin-pw");
+        std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &cameras, 4);
+        return record;
+    }
+
+    ScriptedPrompter* prompter = nullptr;  // owned by the application object
 };
 
 TEST_F(RemoteSessionTest, ConnectsFetchesUploadsAndAppliesThroughItsThread)
@@ -245,26 +301,15 @@ TEST_F(RemoteSessionTest, SetCamMaskAsksForExactlyOneCamera)
 
 TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewSizeSetsTheDecoderUp)
 {
-    StartServer(NoDelay());
-    OpenDatabases();
-    FakeHost host;
-    GetConfigApp().m_pDvrWnd = &host;
-    FakePageSet fakes;
-    // Every frame routed to the page is measured first, so the page counts them.
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
-    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
-    dialog.show();
-    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    const auto measuring = StartMeasuring();
+    FakePage* page = measuring->page;
     ASSERT_TRUE(page);
-    page->Preview()->ShowCamera(1);
 
     // Cameras 1 and 2 wanted from the start, so the recorder sends both without waiting for key frames.
-    _CONNECTINFO record = Record("administrator", "admin-pw");
-    const uint32_t word0 = 0x6;
-    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+    const _CONNECTINFO record = RecordWanting(0x6);
     CRemoteSession session;
     ASSERT_EQ(session.Connect(record), 1);
-    session.SetConfigDlg(&dialog);
+    session.SetConfigDlg(measuring->dialog.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1) && IsCameraWanted(2); }, 3000));
 
     const auto one = Stream(352, 240, 3);
@@ -314,21 +359,10 @@ TEST_F(RemoteSessionTest, FramesAreShownFromTheFirstKeyFrameOfEachCameraAndANewS
 
 TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
 {
-    StartServer(NoDelay());
-    OpenDatabases();
-    FakeHost host;
-    GetConfigApp().m_pDvrWnd = &host;
-    FakePageSet fakes;
-    // Every frame routed to the page is measured first, so the page counts them.
-    fakes.setup[CDlgConfigMain::PageCamera] = [](FakePage& p) { p.preview = p.motion = true; };
-    CDlgConfigMain dialog(&host, fakes.Factories({CDlgConfigMain::PageCamera}));
-    dialog.show();
-    FakePage* page = fakes.created[CDlgConfigMain::PageCamera];
+    const auto measuring = StartMeasuring();
+    FakePage* page = measuring->page;
     ASSERT_TRUE(page);
-    page->Preview()->ShowCamera(1);
-    _CONNECTINFO record = Record("administrator", "admin-pw");
-    const uint32_t word0 = 0x2;
-    std::memcpy(record.bytes + _CONNECTINFO::kCamMask, &word0, 4);
+    const _CONNECTINFO record = RecordWanting(0x2);
 
     // Every case then sends three good frames of the size the thread starts with.
     struct Case { const char* name; int failingSetUp; int badCodec; int setUps; QStringList boxes; } cases[] = {
@@ -344,7 +378,7 @@ TEST_F(RemoteSessionTest, AFailedDecoderSetUpIsTriedAgainWithTheNextFrame)
         calls->failingSetUp = c.failingSetUp;
         CRemoteSession session([calls] { return std::make_unique<ScriptedDecoder>(calls); });
         ASSERT_EQ(session.Connect(record), 1);
-        session.SetConfigDlg(&dialog);
+        session.SetConfigDlg(measuring->dialog.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
 
         if (c.badCodec)
@@ -467,13 +501,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRefusesARecorderWithAnUnservable
     m_Board.cameraCount = 0xFFFFFFFF;
     StartServer(NoDelay());
     FakeHost host;
-    CConfigThread thread;
-    thread.pDvrWnd = &host;
-    const _CONNECTINFO record = Record("administrator", "admin-pw");
-    thread.SetConnectInfo(&record);
-    thread.SetConfigType(0, QString());
-    EXPECT_TRUE(thread.InitInstance());
-    thread.ExitInstance();
+    EXPECT_TRUE(RunRemoteSetup(host));
 
     EXPECT_EQ(prompter->Texts(), QStringList{"Failed to load capture board information.\n\n"
                                              "The recorder reports 4294967295 cameras; at most 64 are supported."});
@@ -497,13 +525,7 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
             dialog->OnClose();
         });
     };
-    CConfigThread thread;
-    thread.pDvrWnd = &host;
-    const _CONNECTINFO record = Record("administrator", "admin-pw");
-    thread.SetConnectInfo(&record);
-    thread.SetConfigType(0, QString());
-    EXPECT_TRUE(thread.InitInstance());
-    thread.ExitInstance();
+    EXPECT_TRUE(RunRemoteSetup(host));
 
     EXPECT_EQ(GetConfigApp().m_HwInfo.cameraCount, m_Board.cameraCount);
     EXPECT_EQ(host.Commands(WM_REMOTE_CONFIG_CLOSE, 1).size(), 1);

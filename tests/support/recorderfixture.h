@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basefixture.h"
+#include "corefixture.h"
 
 #include "store/hwinfo.h"
 #include "net/framereader.h"
@@ -36,8 +36,8 @@ const CRecorderCertificate& TestIdentity();
 // A recorder on 127.0.0.1 (an ephemeral port) serving its own temporary base
 // folder, which lies inside a parent folder of its own, so that tests can
 // see whether anything outside the base folder was touched. The client's base
-// folder is the application object's (BaseFixture).
-class RecorderFixture : public BaseFixture
+// folder is the fixture's own.
+class RecorderFixture : public CoreFixture
 {
 protected:
     void SetUp() override;
