@@ -41,7 +41,7 @@ void CSetupNetworkDlg::OnInitDialog()
     for (const auto& [edit, warning] : {std::pair{ui->remotePortEdit, ui->remotePortWarning},
                                         std::pair{ui->webPortEdit, ui->webPortWarning}}) {
         ShowPortWarning(edit, warning);
-        connect(edit, &QLineEdit::textChanged, warning, [this, edit, warning] { ShowPortWarning(edit, warning); });
+        connect(edit, &QLineEdit::textChanged, warning, [this, e = edit, w = warning] { ShowPortWarning(e, w); });
     }
     connect(ui->networkSetupButton, &QPushButton::clicked, this, &CSetupNetworkDlg::OnNetworkSetup);
     connect(ui->ddnsButton, &QPushButton::clicked, this, &CSetupNetworkDlg::OnDdnsSetup);
