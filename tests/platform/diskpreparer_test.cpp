@@ -65,7 +65,7 @@ TEST_F(DiskPreparerTest, RefusesTheSystemAndTheBaseFolderBeforeRunningAnything)
     const QString base = Path("base/");
     QDir().mkpath(base);
 
-    for (const QString folder : {QStringLiteral("/"), QStringLiteral("/usr"), base, dir.path()}) {
+    for (const QString& folder : {QStringLiteral("/"), QStringLiteral("/usr"), base, dir.path()}) {
         EXPECT_FALSE(preparer.Refusal(folder, base).isEmpty()) << folder.toStdString();
         const QString device = QString::fromLocal8Bit(QStorageInfo(folder).device());
         EXPECT_FALSE(preparer.DeviceRefusal(device, base).isEmpty()) << device.toStdString();
@@ -79,7 +79,7 @@ TEST_F(DiskPreparerTest, RefusesTheSystemAndTheBaseFolderBeforeRunningAnything)
 TEST_F(DiskPreparerTest, RefusesFoldersThatAreGoneOrNoMountPoint)
 {
     CLinuxDiskPreparer preparer(MarkingMkfs());
-    for (const QString folder : {Path("gone"), QString(), QStringLiteral("relative/folder"), Path("base")}) {
+    for (const QString& folder : {Path("gone"), QString(), QStringLiteral("relative/folder"), Path("base")}) {
         QDir().mkpath(Path("base"));
         EXPECT_FALSE(preparer.Refusal(folder, QString()).isEmpty()) << folder.toStdString();
     }
