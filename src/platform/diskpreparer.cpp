@@ -47,6 +47,30 @@ QString Canonical(const QString& path)
     return c.isEmpty() ? QDir::cleanPath(path) : c;
 }
 
+// Removes path. A link goes itself, never what it points to; a folder is
+// entered only on device, so a file system mounted inside stays whole.
+void RemoveTree(const std::filesystem::path& path, dev_t device, QStringList& failed)
+{
+    namespace fs = std::filesystem;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        failed << QString::fromStdString(path.string());
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (st.st_dev != device) {
+            failed << QString::fromStdString(path.string());
+            return;
+        }
+        std::error_code ec;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+            RemoveTree(it->path(), device, failed);
+    }
+    std::error_code ec;
+    if (!fs::remove(path, ec) || ec)
+        failed << QString::fromStdString(path.string());
+}
+
 } // namespace
 
 IDiskPreparer::~IDiskPreparer() = default;
@@ -164,16 +188,14 @@ CLinuxDiskPreparer::Result CLinuxDiskPreparer::Empty(const QString& mountPoint, 
 CLinuxDiskPreparer::Result CLinuxDiskPreparer::EmptyFolder(const QString& folder)
 {
     namespace fs = std::filesystem;
+    struct stat rootStat {};
+    if (!StatPath(folder, rootStat) || !S_ISDIR(rootStat.st_mode))
+        return {false, QStringLiteral("%1 is no folder.").arg(folder)};
     std::error_code ec;
     const fs::path root(QFile::encodeName(folder).toStdString());
     QStringList failed;
-    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code removeError;
-        // remove_all takes a link itself away and never descends through one.
-        fs::remove_all(it->path(), removeError);
-        if (removeError)
-            failed << QString::fromStdString(it->path().string());
-    }
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        RemoveTree(it->path(), rootStat.st_dev, failed);
     if (ec)
         return {false, QString::fromStdString(ec.message())};
     if (!failed.isEmpty())

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -108,6 +109,28 @@ TEST_F(DiskPreparerTest, EmptyingRemovesLinksWithoutFollowingThem)
     EXPECT_TRUE(fs::is_directory(tree));
     EXPECT_TRUE(fs::is_empty(tree));
     EXPECT_TRUE(fs::exists(outside / "kept" / "file"));
+}
+
+TEST_F(DiskPreparerTest, EmptyingLeavesAFileSystemMountedInsideWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path tree = Path("share").toStdString();
+    fs::create_directories(tree / "nested");
+    const QString nested = QString::fromStdString((tree / "nested").string());
+    const QString mount = CProcessRunner::FindProgram("mount", {"/usr/bin", "/bin"});
+    if (!CProcessRunner::Run(mount, {"-t", "tmpfs", "none", nested}).Succeeded())
+        GTEST_SKIP() << "no right to mount";
+    const auto unmount = qScopeGuard([&] {
+        CProcessRunner::Run(CProcessRunner::FindProgram("umount", {"/usr/bin", "/bin"}), {nested});
+    });
+    {
+        QFile f(nested + "/recording");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    const IDiskPreparer::Result result = CLinuxDiskPreparer::EmptyFolder(QString::fromStdString(tree.string()));
+    EXPECT_FALSE(result.ok) << "the mounted folder cannot go";
+    EXPECT_TRUE(QFile::exists(nested + "/recording"));
 }
 
 } // namespace
