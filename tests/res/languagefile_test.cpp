@@ -127,6 +127,7 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"F010010", "sd", {QStringLiteral("7.5"), 500}},
         {"V010004", "c", {QChar(u'Q')}},
         {"V010044", "s", {QStringLiteral("libformat")}},
+        {"V010045", "c", {QChar(u'Q')}},
     };
     QMap<QString, QString> values;
     for (const auto& [key, value] : ReadShippedFile().entries)

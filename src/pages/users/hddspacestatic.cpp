@@ -33,15 +33,15 @@ QString MegabyteText(qint64 mb)
 CHddSpaceStatic::Figures CHddSpaceStatic::Compute(const IVolumes::Space& space)
 {
     Figures f;
+    // A file system may report more free than total blocks while it settles.
+    const quint64 free = std::min(space.freeBytes, space.totalBytes);
     f.totalMb = qint64(space.totalBytes >> 20);
-    f.freeMb = qint64(space.freeBytes >> 20);
+    f.freeMb = qint64(free >> 20);
     f.usedMb = f.totalMb - f.freeMb;
     if (space.totalBytes == 0) {
         f.usedPercent = f.freePercent = -1;
         return f;
     }
-    // A file system may report more free than total blocks while it settles.
-    const quint64 free = std::min(space.freeBytes, space.totalBytes);
     const unsigned __int128 used = space.totalBytes - free;
     f.usedPercent = int(used * 100 / space.totalBytes);
     f.freePercent = 100 - f.usedPercent;

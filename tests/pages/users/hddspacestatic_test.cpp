@@ -19,7 +19,7 @@ TEST(HddSpaceFigures, SharesInWholePercent)
         {1000 * MiB, 4 * MiB, 1000, 4, 996, 99, 1},      // 0.4 % free still shows
         {quint64(16) << 40, quint64(8) << 40, 16 << 20, 8 << 20, 8 << 20, 50, 50},  // 16 TiB: no overflow
         {MiB / 2, MiB / 4, 0, 0, 0, 50, 50},             // below a MiB
-        {1000 * MiB, 2000 * MiB, 1000, 2000, -1000, 0, 100},  // more free than total
+        {1000 * MiB, 2000 * MiB, 1000, 1000, 0, 0, 100},  // more free than total
         {0, 0, 0, 0, 0, -1, -1},                         // nothing to draw, no division by zero
     };
     for (const Case& c : cases) {
