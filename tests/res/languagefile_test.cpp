@@ -128,6 +128,7 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"V010004", "c", {QChar(u'Q')}},
         {"V010044", "s", {QStringLiteral("libformat")}},
         {"V010008", "d", {32}},
+        {"V010045", "c", {QChar(u'Q')}},
     };
     QMap<QString, QString> values;
     for (const auto& [key, value] : ReadShippedFile().entries)

@@ -4,8 +4,10 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 
-// Drives without disks: each letter has a kind and a size set by the test.
+// Drives without disks: each letter has a kind and a size set by the test;
+// half of it is free unless the test says how much.
 class FakeVolumes : public IVolumes
 {
 public:
@@ -13,13 +15,19 @@ public:
     {
         DriveType type = DriveFixed;
         quint64 totalBytes = 0;
+        std::optional<quint64> freeBytes;
     };
 
     std::map<char16_t, Drive> drives;
 
     void AddDrive(char letter, DriveType type, quint64 megabytes)
     {
-        drives[char16_t(letter)] = {type, megabytes << 20};
+        drives[char16_t(letter)] = {type, megabytes << 20, {}};
+    }
+    void SetSpace(char letter, quint64 totalBytes, quint64 freeBytes)
+    {
+        drives[char16_t(letter)].totalBytes = totalBytes;
+        drives[char16_t(letter)].freeBytes = freeBytes;
     }
 
     QString MountPoint(QChar letter) const override
@@ -45,7 +53,7 @@ public:
         if (it == drives.end() || it->second.type == DriveNoRootDir)
             return false;
         space.totalBytes = it->second.totalBytes;
-        space.freeBytes = space.availableBytes = it->second.totalBytes / 2;
+        space.freeBytes = space.availableBytes = it->second.freeBytes.value_or(it->second.totalBytes / 2);
         return true;
     }
 };
