@@ -106,7 +106,7 @@ TEST_F(PageAccessTest, EveryControlHasANameAndTakesFocus)
     // The walk reached the dialogs, not only the pages.
     for (const char* opened : {"CSetupIntensiveDlg", "CSetupRegularDlg", "CSetupVideolossDlg", "CSetupTvoutDlg",
                                "CUserRegistrationDlg", "CSetupTcpipDlg", "CSetupDatetypeDlg", "CSetupEmailDlg",
-                               "CSetupEmailNotifyDlg"})
+                               "CSetupEmailNotifyDlg", "CDiskManagementDlg"})
         EXPECT_TRUE(prompter->dialogsRun.contains(QLatin1String(opened))) << opened;
 }
 

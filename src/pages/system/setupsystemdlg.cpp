@@ -7,6 +7,7 @@
 #include "pages/events/setupemaildlg.h"
 #include "pages/events/setupemailnotifydlg.h"
 #include "pages/system/setupdatetypedlg.h"
+#include "pages/users/diskmanagementdlg.h"
 #include "platform/datetimesettings.h"
 #include "platform/gui/prompter.h"
 #include "platform/versionreader.h"
@@ -44,6 +45,7 @@ void CSetupSystemDlg::OnInitDialog()
     connect(ui->dateTypeButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CSetupDatetypeDlg>);
     connect(ui->emailButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CSetupEmailDlg>);
     connect(ui->notifyButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CSetupEmailNotifyDlg>);
+    connect(ui->diskButton, &QPushButton::clicked, this, &CSetupSystemDlg::RunDialog<CDiskManagementDlg>);
     connect(ui->dateTimeButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnDateTime);
     connect(ui->printButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnPrintSetup);
     connect(ui->upgradeButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnUpgrade);
@@ -63,11 +65,10 @@ void CSetupSystemDlg::LoadVersion()
 
 void CSetupSystemDlg::LayoutForMode()
 {
-    // Disk management has a dialog of its own that this build does not have yet.
-    ui->diskButton->setEnabled(false);
     if (!isLocal()) {
         // These act on the computer the window runs on, not on the remote recorder.
         ui->upgradeButton->hide();
+        ui->diskButton->setEnabled(false);
         ui->dateTimeButton->setEnabled(false);
         ui->printButton->setEnabled(false);
     } else if (!CDateTimeSettings::Find()) {

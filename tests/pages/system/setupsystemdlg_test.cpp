@@ -112,9 +112,9 @@ TEST_F(SystemPageTest, ButtonsByModeAndModel)
         bool enabled[7];
         bool visible[7];
     } cases[] = {
-        {"local", 1, 0x10412, true, {1, 0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}},
-        {"local, no date-and-time program", 1, 0x10412, false, {1, 0, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}},
-        {"local, IP recorder", 1, BoardModel::kIpServer, true, {1, 0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 0}},
+        {"local", 1, 0x10412, true, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}},
+        {"local, no date-and-time program", 1, 0x10412, false, {1, 1, 0, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}},
+        {"local, IP recorder", 1, BoardModel::kIpServer, true, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 0}},
         {"remote: three usable buttons", 2, 0x10412, true, {1, 0, 0, 0, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -201,6 +201,7 @@ TEST_F(SystemPageTest, ButtonsOpenTheirDialogs)
         const char* dialog;
     } cases[] = {
         {"dateTypeButton", "CSetupDatetypeDlg"},
+        {"diskButton", "CDiskManagementDlg"},
         {"emailButton", "CSetupEmailDlg"},
         {"notifyButton", "CSetupEmailNotifyDlg"},
         {"printButton", "QPrintDialog"},
