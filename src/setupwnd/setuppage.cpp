@@ -8,11 +8,14 @@ CSetupPage::CSetupPage(CDlgConfigMain* owner, QWidget* parent) : QWidget(parent)
 {
     PaintBackground(this);
     QPalette pal = palette();
-    // Disabled controls keep the style's grey text.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::WindowText, Qt::black);
         pal.setColor(group, QPalette::ButtonText, Qt::black);
     }
+    // Disabled controls get a grey that reads on the light page, not the dark
+    // frame's white text.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
     setPalette(pal);
 }
 

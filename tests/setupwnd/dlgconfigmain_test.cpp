@@ -472,6 +472,9 @@ TEST_F(DlgConfigMainTest, PagesKeepGreyTextForDisabledControls)
     EXPECT_NE(pal.color(QPalette::Disabled, QPalette::WindowText), QColor(Qt::black));
     EXPECT_NE(pal.color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::black));
     EXPECT_EQ(pal.color(QPalette::Window), QColor(0xF3F3F3));
+    // ...and grey that stands out from the light page, not the dark frame's white.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        EXPECT_GT(qGray(0xF3F3F3) - qGray(pal.color(QPalette::Disabled, role).rgb()), 60) << role;
     (void)dlg;
 }
 
