@@ -11,17 +11,14 @@
 //    before the burst (counter "known address ms") and from a new one (the
 //    time reported; it waits behind the turns announced to the guessers).
 #include "support/qtbenchmain.h"
+#include "support/recorderonthread.h"
 #include "net/framereader.h"
-#include "net/recordercertificate.h"
 #include "net/recorderserver.h"
 #include "net/remoteprotocol.h"
-#include "store/userdatabase.h"
 
 #include <QMutex>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -35,58 +32,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kPassword = "right-password";
 
-// A recorder with one administrator, on a thread of its own.
+// A recorder with one administrator, counting the wrong passwords it checks.
 class Recorder
 {
 public:
     Recorder()
+        : m_Server(QString::fromLatin1(kPassword), [this](CRecorderServer& server) {
+              QObject::connect(&server, &CRecorderServer::LoginRefused, [this] { ++m_nRefused; });
+          })
     {
-        const QString base = m_Dir.path() + '/';
-        {
-            CUserDatabase users;
-            users.OpenUserDB(base);
-            users.BeginTran();
-            users.SaveModData(QStringLiteral("900001"), QStringLiteral("administrator"), QStringLiteral("administrator"));
-            users.SaveModData(QStringLiteral("900003"), QStringLiteral("administrator"), QStringLiteral("Administrators"));
-            users.SaveModData(QStringLiteral("900002"), QStringLiteral("administrator"), QString::fromLatin1(kPassword));
-            users.AppayAll();
-            users.CommitTran();
-        }
-        m_Identity.LoadOrCreate(m_Dir.path() + "/certs");
-        m_Thread.start();
-        m_pContext = new QObject;
-        m_pContext->moveToThread(&m_Thread);
-        QMetaObject::invokeMethod(m_pContext, [this, base] {
-            CRecorderServer::Options options;  // the default throttle
-            options.baseDir = base;
-            m_pServer = new CRecorderServer(options);
-            m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
-            QObject::connect(m_pServer, &CRecorderServer::LoginRefused, [this] { ++m_nRefused; });
-            m_pServer->listen(QHostAddress::LocalHost, 0);
-            m_nPort = m_pServer->serverPort();
-        }, Qt::BlockingQueuedConnection);
     }
-    ~Recorder()
-    {
-        QMetaObject::invokeMethod(m_pContext, [this] {
-            delete m_pServer;
-            delete m_pContext;
-        }, Qt::BlockingQueuedConnection);
-        m_Thread.quit();
-        m_Thread.wait();
-    }
-    quint16 Port() const { return m_nPort; }
+    quint16 Port() const { return m_Server.Port(); }
     // Wrong passwords checked so far.
     int Refused() const { return m_nRefused; }
 
 private:
-    QTemporaryDir m_Dir;
-    CRecorderCertificate m_Identity;
-    QThread m_Thread;
-    QObject* m_pContext = nullptr;
-    CRecorderServer* m_pServer = nullptr;
-    quint16 m_nPort = 0;
     std::atomic<int> m_nRefused{0};
+    RecorderOnThread m_Server;
 };
 
 struct Answer

@@ -9,21 +9,18 @@
 //    H.264 frame to packed 4:2:2 and converting it to 24-bit colour for the
 //    page (goal: 2 ms).
 #include "support/qtbenchmain.h"
+#include "support/recorderonthread.h"
 #include "codec/multicodec.h"
 #include "codec/yuv422torgb24.h"
 #include "app/configapp.h"
 #include "entry/remotesession.h"
 #include "net/liveencoder.h"
-#include "net/recordercertificate.h"
-#include "net/recorderserver.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
-#include "store/userdatabase.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -38,74 +35,43 @@ namespace {
 
 constexpr const char* kPassword = "bench-password";
 
-// The recorder, on a thread of its own, with a full set of files: settings for 64 cameras.
+// The recorder with a full set of files: settings for 64 cameras.
 class Recorder
 {
 public:
     explicit Recorder(bool realHash)
+        : m_Server(realHash ? QString::fromLatin1(kPassword) : QString(), [](CRecorderServer& server) {
+              tagHwInfo board;
+              board.cameraCount = 64;
+              server.SetBoardInfo(board);
+          })
     {
-        const QString base = m_Dir.path() + '/';
-        {
-            CConfigDatabase settings;
-            settings.OpenConfigDB(base);
-            settings.BeginTran();
-            for (int camera = 0; camera < 64; ++camera) {
-                for (int row = 0; row < 30; ++row)
-                    settings.SaveModData(QStringLiteral("8000%1").arg(row, 2, 10, QChar(u'0')), camera, QStringLiteral("60"), QStringLiteral("50"));
-            }
-            settings.AppayAll();
-            settings.CommitTran();
-            CUserDatabase users;
-            users.OpenUserDB(base);
-            users.BeginTran();
-            users.SaveModData(QStringLiteral("900001"), QStringLiteral("administrator"), QStringLiteral("administrator"));
-            users.SaveModData(QStringLiteral("900003"), QStringLiteral("administrator"), QStringLiteral("Administrators"));
-            if (realHash)
-                users.SaveModData(QStringLiteral("900002"), QStringLiteral("administrator"), QString::fromLatin1(kPassword));
-            users.AppayAll();
-            users.CommitTran();
+        const QString base = m_Server.Base();
+        CConfigDatabase settings;
+        settings.OpenConfigDB(base);
+        settings.BeginTran();
+        for (int camera = 0; camera < 64; ++camera) {
+            for (int row = 0; row < 30; ++row)
+                settings.SaveModData(QStringLiteral("8000%1").arg(row, 2, 10, QChar(u'0')), camera, QStringLiteral("60"), QStringLiteral("50"));
         }
-        m_strUserFile = base + "config/User.dat";
+        settings.AppayAll();
+        settings.CommitTran();
+        settings.CloseConfigDB();
         if (!realHash)
             StoreCheapHash();
         const auto schedule = CRemoteFileTable::Resolve("config", "Schedule.dat", CRemoteFileTable::Put);
         CRemoteFileTable::Store(base, *schedule, QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
         CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
         CRemoteFileTable::RefreshList(base, CRemoteFileTable::LogList);
-        m_Identity.LoadOrCreate(m_Dir.path() + "/certs");
-
-        m_Thread.start();
-        m_pContext = new QObject;
-        m_pContext->moveToThread(&m_Thread);
-        QMetaObject::invokeMethod(m_pContext, [this, base] {
-            CRecorderServer::Options options;
-            options.baseDir = base;
-            m_pServer = new CRecorderServer(options);
-            m_pServer->SetIdentity(m_Identity.Key(), m_Identity.Certificate());
-            tagHwInfo board;
-            board.cameraCount = 64;
-            m_pServer->SetBoardInfo(board);
-            m_pServer->listen(QHostAddress::LocalHost, 0);
-            m_nPort = m_pServer->serverPort();
-        }, Qt::BlockingQueuedConnection);
     }
-    ~Recorder()
-    {
-        QMetaObject::invokeMethod(m_pContext, [this] {
-            delete m_pServer;
-            delete m_pContext;
-        }, Qt::BlockingQueuedConnection);
-        m_Thread.quit();
-        m_Thread.wait();
-    }
-    quint16 Port() const { return m_nPort; }
+    quint16 Port() const { return m_Server.Port(); }
 
     // The store's older form of hash at a tiny cost: what is left is the
     // protocol's time. A login replaces it by a current hash, so it is stored
     // again before each run.
     void StoreCheapHash()
     {
-        const QString& userFile = m_strUserFile;
+        const QString userFile = m_Server.Base() + "config/User.dat";
         const QByteArray salt("bench-salt-00000");
         QByteArray key(32, Qt::Uninitialized);
         EVP_PBE_scrypt(kPassword, strlen(kPassword), reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()),
@@ -123,13 +89,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_Dir;
-    QString m_strUserFile;
-    CRecorderCertificate m_Identity;
-    QThread m_Thread;
-    QObject* m_pContext = nullptr;
-    CRecorderServer* m_pServer = nullptr;
-    quint16 m_nPort = 0;
+    RecorderOnThread m_Server;
 };
 
 void BM_OpenRemoteSetup(benchmark::State& state)
