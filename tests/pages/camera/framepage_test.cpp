@@ -1,9 +1,8 @@
 #include "fakehost.h"
 #include "fakesession.h"
 #include "fakevolumes.h"
-#include "griddriver.h"
+#include "pagefixture.h"
 #include "scriptedprompter.h"
-#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
@@ -26,7 +25,7 @@ namespace {
 
 using Grid = CGridFrameSetup;
 
-class FramePageTest : public SettingsFixture
+class FramePageTest : public PageFixture<CSetupFrameDlg>
 {
 protected:
     void SetUp() override
@@ -47,7 +46,7 @@ protected:
         app.m_pDvrWnd = nullptr;
         delete app.m_pSession;
         app.m_pSession = nullptr;
-        SettingsFixture::TearDown();
+        PageFixture::TearDown();
     }
 
     static void Board(uint32_t model, uint32_t standard, uint32_t cameras)
@@ -66,25 +65,14 @@ protected:
 
     void Open()
     {
-        page = std::make_unique<CSetupFrameDlg>(nullptr);
-        page->Create();
-        page->resize(790, 640);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        PageFixture::Open();
         grid = page->Grid();
         drive = std::make_unique<GridDriver>(grid, GridDriver::BodyCells);
-    }
-
-    template <typename T>
-    T* Child(const char* name) const
-    {
-        return page->findChild<T*>(QString::fromLatin1(name));
     }
 
     QString Estimate() const { return Child<QLabel>("estimateStatic")->text(); }
 
     FakeVolumes* volumes = nullptr;
-    std::unique_ptr<CSetupFrameDlg> page;
     CGridFrameSetup* grid = nullptr;
     std::unique_ptr<GridDriver> drive;
 };

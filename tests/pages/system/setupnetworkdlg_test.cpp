@@ -1,6 +1,6 @@
 #include "fakenetworkadapters.h"
 #include "scriptedprompter.h"
-#include "settingsfixture.h"
+#include "pagefixture.h"
 
 #include "app/configapp.h"
 #include "pages/system/setupnetworkdlg.h"
@@ -18,29 +18,16 @@
 
 namespace {
 
-class NetworkPageTest : public SettingsFixture
+class NetworkPageTest : public PageFixture<CSetupNetworkDlg>
 {
 protected:
     void TearDown() override
     {
         page.reset();
         SetNetworkAdapters(nullptr);
-        SettingsFixture::TearDown();
+        PageFixture::TearDown();
     }
 
-    void Open()
-    {
-        page = std::make_unique<CSetupNetworkDlg>(nullptr);
-        page->Create();
-        page->resize(790, 640);
-        page->show();
-    }
-
-    template <typename T>
-    T* Child(const char* name) const
-    {
-        return page->findChild<T*>(QString::fromLatin1(name));
-    }
     QLineEdit* Edit(const char* name) const { return Child<QLineEdit>(name); }
     QComboBox* BandWidth() const { return Child<QComboBox>("bandWidthCombo"); }
 
@@ -52,7 +39,6 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    std::unique_ptr<CSetupNetworkDlg> page;
 };
 
 TEST_F(NetworkPageTest, AFreshStoreShowsTheFallbacksAndApplyStoresThem)

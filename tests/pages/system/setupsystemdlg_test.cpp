@@ -1,6 +1,6 @@
 #include "fakehost.h"
 #include "scriptedprompter.h"
-#include "settingsfixture.h"
+#include "pagefixture.h"
 
 #include "app/configapp.h"
 #include "app/hostmessage.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class SystemPageTest : public SettingsFixture
+class SystemPageTest : public PageFixture<CSetupSystemDlg>
 {
 protected:
     void SetUp() override
@@ -36,22 +36,9 @@ protected:
         page.reset();
         GetConfigApp().m_pDvrWnd = nullptr;
         qputenv("PATH", m_savedPath);
-        SettingsFixture::TearDown();
+        PageFixture::TearDown();
     }
 
-    void Open()
-    {
-        page = std::make_unique<CSetupSystemDlg>(nullptr);
-        page->Create();
-        page->resize(790, 640);
-        page->show();
-    }
-
-    template <typename T>
-    T* Child(const char* name) const
-    {
-        return page->findChild<T*>(QString::fromLatin1(name));
-    }
     QLineEdit* Edit(const char* name) const { return Child<QLineEdit>(name); }
     QPushButton* Button(const char* name) const { return Child<QPushButton>(name); }
 
@@ -59,7 +46,6 @@ protected:
 
     FakeHost host;
     QTemporaryDir programs;
-    std::unique_ptr<CSetupSystemDlg> page;
 
 private:
     QByteArray m_savedPath;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "griddriver.h"
+#include "pagefixture.h"
 #include "scriptedprompter.h"
-#include "settingsfixture.h"
 
 #include "app/configapp.h"
 #include "pages/users/griduserlist.h"
@@ -22,19 +21,13 @@
 
 // The user page on its own, on a recorder with the given number of cameras,
 // with accounts as the recorder last applied them.
-class UserPageFixture : public SettingsFixture
+class UserPageFixture : public PageFixture<CSetupUserDlg>
 {
 protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
         GetConfigApp().m_HwInfo.cameraCount = 16;
-    }
-    void TearDown() override
-    {
-        page.reset();
-        GridDriver::Settle();
-        SettingsFixture::TearDown();
     }
 
     static CUserDatabase& Users() { return GetConfigApp().m_UserDB; }
@@ -56,11 +49,7 @@ protected:
 
     void Open()
     {
-        page = std::make_unique<CSetupUserDlg>(nullptr);
-        page->Create();
-        page->resize(790, 640);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        PageFixture::Open();
         drive = std::make_unique<GridDriver>(page->Grid(), GridDriver::BodyCells);
     }
 
@@ -85,6 +74,7 @@ protected:
         });
     }
 
+    // Children of the dialog being answered (the page's are its own).
     template <typename T>
     T* Child(const char* name) const
     {
@@ -105,7 +95,6 @@ protected:
     }
     QCheckBox* CameraBox(int i) const { return Child<QCheckBox>(QString::asprintf("camCheck%02d", i + 1).toLatin1()); }
 
-    std::unique_ptr<CSetupUserDlg> page;
     std::unique_ptr<GridDriver> drive;
     CUserRegistrationDlg* dlg = nullptr;  // the dialog being answered
     bool stayedOpen = false;              // after its button
