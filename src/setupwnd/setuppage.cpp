@@ -41,6 +41,10 @@ void CSetupPage::StoreSettings(bool) {}
 bool CSetupPage::HasNewSoundFile() const { return false; }
 int CSetupPage::CountPendingChanges() const { return 0; }
 bool CSetupPage::SavePendingFiles(QString*) { return true; }
+CScheduleTable* CSetupPage::StagedSchedule() { return nullptr; }
+CSpecialDayStore* CSetupPage::StagedSpecialDays() { return nullptr; }
+CAlarmSound* CSetupPage::StagedSound() { return nullptr; }
+void CSetupPage::ReloadSettings() {}
 CLivePreview* CSetupPage::Preview() const { return nullptr; }
 bool CSetupPage::TakesMotionFrames() const { return false; }
 void CSetupPage::AnalyseFrame(const uint8_t*, int, int, int) {}

@@ -3,8 +3,11 @@
 #include <QWidget>
 #include <cstdint>
 
+class CAlarmSound;
 class CDlgConfigMain;
 class CLivePreview;
+class CScheduleTable;
+class CSpecialDayStore;
 
 // What every page offers the main dialog. A page is created the first time its
 // task is chosen and lives until the dialog ends; it overrides only the steps
@@ -36,6 +39,16 @@ public:
     // naming the file.
     virtual int CountPendingChanges() const;
     virtual bool SavePendingFiles(QString* why);
+
+    // What a page stages outside the settings and user databases, for the
+    // review of pending changes and the import of a configuration; null from
+    // pages that stage none of it.
+    virtual CScheduleTable* StagedSchedule();
+    virtual CSpecialDayStore* StagedSpecialDays();
+    virtual CAlarmSound* StagedSound();
+    // The store changed under the page (changes dropped from the review, or
+    // staged by an import): show what it holds now.
+    virtual void ReloadSettings();
 
     // The live picture of pages that show one.
     virtual CLivePreview* Preview() const;

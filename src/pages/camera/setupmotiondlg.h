@@ -46,6 +46,7 @@ public:
 
     void StoreSettings(bool withFiles) override;
     bool HasNewSoundFile() const override;
+    CAlarmSound* StagedSound() override { return &m_Sound; }
     CLivePreview* Preview() const override;
     bool TakesMotionFrames() const override;
     // Measures the frame in the selected area and plots the level.

@@ -33,6 +33,7 @@ public:
 
     int CountPendingChanges() const override { return CountSpecialDayChanges(); }
     bool SavePendingFiles(QString* why) override { return SaveSpecialDayFiles(why); }
+    CSpecialDayStore* StagedSpecialDays() override { return m_pStore.get(); }
 
     CGridScheduleSetup* Grid() const;
     const QByteArray& Plan() const { return m_Plan; }

@@ -28,6 +28,7 @@ public:
 
     void StoreSettings(bool withFiles) override;
     bool HasNewSoundFile() const override;
+    CAlarmSound* StagedSound() override { return &m_Sound; }
 
     CGridSensorSetup* Grid() const;
     // The sound "Play" plays and an apply copies; empty when none.
