@@ -188,6 +188,25 @@ CSetupPage* CDlgConfigMain::Page(int index) const
     return index >= 0 && index < kPageSlots ? m_Pages[index] : nullptr;
 }
 
+CSetupPage* CDlgConfigMain::OpenPage(int index)
+{
+    CSetupPage* page = CreatePage(index);
+    MovePagesToArea();
+    return page;
+}
+
+void CDlgConfigMain::FlushPages()
+{
+    StorePages(false);
+}
+
+void CDlgConfigMain::ReloadPages()
+{
+    for (CSetupPage* page : m_Pages)
+        if (page)
+            page->ReloadSettings();
+}
+
 QWidget* CDlgConfigMain::PageArea() const
 {
     return ui->pageArea;

@@ -59,6 +59,12 @@ public:
 
     int CurrentPage() const { return m_nCurrentPage; }
     CSetupPage* Page(int index) const;
+    // The page, created (not shown) if this is its first use; null when this build has none.
+    CSetupPage* OpenPage(int index);
+    // Writes what the pages hold into the staged settings, as closing does.
+    void FlushPages();
+    // The stores changed under the pages: every created page shows them again.
+    void ReloadPages();
     QWidget* PageArea() const;
 
 protected:

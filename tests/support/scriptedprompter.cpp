@@ -29,6 +29,12 @@ QString ScriptedPrompter::OpenFileName(QWidget*, const QString& caption, const Q
     return answer;
 }
 
+QString ScriptedPrompter::SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                       const QString& filter)
+{
+    return OpenFileName(parent, caption, dir, filter);
+}
+
 QColor ScriptedPrompter::GetColor(QWidget*, const QColor&, const QString&)
 {
     ++colorDialogs;

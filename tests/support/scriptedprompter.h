@@ -25,6 +25,9 @@ public:
                                            QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
+    // Answered from the same script as OpenFileName.
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
     QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) override;
     int ExecDialog(QDialog* dialog) override;
 

@@ -11,6 +11,7 @@
 #include "platform/datetimesettings.h"
 #include "platform/gui/prompter.h"
 #include "platform/versionreader.h"
+#include "setupwnd/configtransfer.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "store/framebudget.h"
 #include "store/settingcatalogue.h"
@@ -49,6 +50,14 @@ void CSetupSystemDlg::OnInitDialog()
     connect(ui->dateTimeButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnDateTime);
     connect(ui->printButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnPrintSetup);
     connect(ui->upgradeButton, &QPushButton::clicked, this, &CSetupSystemDlg::OnUpgrade);
+    connect(ui->exportButton, &QPushButton::clicked, this, [this] {
+        if (Owner())
+            CConfigTransfer(*Owner(), this).Export();
+    });
+    connect(ui->importButton, &QPushButton::clicked, this, [this] {
+        if (Owner())
+            CConfigTransfer(*Owner(), this).Import();
+    });
 }
 
 void CSetupSystemDlg::LoadVersion()

@@ -9,8 +9,9 @@ namespace Ui { class CSetupSystemDlg; }
 
 // The system page: the site's name and location, the recorder program's
 // version, and the buttons of the system dialogs (date type, e-mail,
-// notification), the desktop's date-and-time settings, the printer set-up
-// and the request to upgrade the recorder program.
+// notification), the desktop's date-and-time settings, the printer set-up,
+// copying the configuration to or from a file, and the request to upgrade
+// the recorder program.
 class CSetupSystemDlg : public CSetupPage
 {
     Q_OBJECT

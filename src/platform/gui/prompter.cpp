@@ -20,6 +20,11 @@ QString CQtPrompter::OpenFileName(QWidget* parent, const QString& caption, const
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+QString CQtPrompter::SaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
 QColor CQtPrompter::GetColor(QWidget* parent, const QColor& initial, const QString& title)
 {
     return QColorDialog::getColor(initial, parent, title);

@@ -24,6 +24,9 @@ public:
     // Empty when cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) = 0;
+    // The file to write; empty when cancelled. Asks before replacing a file.
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) = 0;
     // Invalid colour when cancelled.
     virtual QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) = 0;
     // Runs a modal sub-dialog; returns its result code.
@@ -37,6 +40,8 @@ public:
     QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, const QString& caption,
                                            QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter) override;
     QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) override;
     int ExecDialog(QDialog* dialog) override;
