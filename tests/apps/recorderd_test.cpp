@@ -40,6 +40,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -56,6 +57,8 @@
 #include <QTextCharFormat>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -618,6 +621,119 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
     watcher.SetOveralyCallback(nullptr, nullptr);
     watcher.Disconnect();
     EXPECT_TRUE(agent.Stop());
+}
+
+// Runs one remote setup window on the agent at port; during it, drive gets
+// the main dialog once it has shown its first page.
+void RunRemoteSetup(const _CONNECTINFO& record, const QString& clientBase, const std::function<void(CDlgConfigMain*)>& drive)
+{
+    FakeHost host;
+    host.onMessage = [&](const FakeHost::Message& m) {
+        if (m.message != WM_HOST_COMMAND || m.wParam != 0)
+            return;
+        QTimer::singleShot(0, host.dialog, [&] {
+            auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
+            drive(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+        });
+    };
+    CConfigThread thread;
+    thread.pDvrWnd = &host;
+    thread.SetConnectInfo(&record);
+    thread.SetConfigType(0, clientBase);
+    EXPECT_TRUE(thread.InitInstance());
+    thread.ExitInstance();
+}
+
+void ClickSystemButton(CDlgConfigMain* dialog, const char* name)
+{
+    dialog->ShowPage(CDlgConfigMain::PageSystem);
+    auto* button = dialog->Page(CDlgConfigMain::PageSystem)->findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppliedOnAnother)
+{
+    QDir().mkpath(ClientBase() + "GUI");
+    for (const QString& f : QDir(DVR_SOURCE_DIR "/src/res/demo/GUI").entryList(QDir::Files))
+        QFile::copy(DVR_SOURCE_DIR "/src/res/demo/GUI/" + f, ClientBase() + "GUI/" + f);
+    // The first recorder has eight cameras and titles on two of them; the second has four.
+    const QString second = m_Recorder.path() + "/second/";
+    QDir().mkpath(second);
+    for (const auto& [base, cameras] : {std::pair{recorder, 8}, {second, 4}}) {
+        QSettings ini(base + "Recorder.ini", QSettings::IniFormat);
+        ini.setValue("board/cameras", cameras);
+        ASSERT_EQ(Agent::SetPassword(base, "administrator", "s3cret-Pw\n"), 0);
+    }
+    {
+        CConfigDatabase db;
+        ASSERT_TRUE(db.OpenConfigDB(recorder));
+        db.BeginTran();
+        db.SaveModData("000004", 0, "Loading bay", "");
+        db.SaveModData("000004", 6, "Roof", "");
+        db.SaveModData("700009", 0, "smtp-s3cret", "");
+        db.AppayAll();
+        db.CommitTran();
+    }
+    Agent first(recorder), other(second);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(other.Start());
+
+    const QString file = m_Recorder.path() + "/copy.dvrsettings";
+    prompter->fileAnswers.push_back(file);
+    RunRemoteSetup(Record(first.Port(), "administrator", "s3cret-Pw"), ClientBase(),
+                   [](CDlgConfigMain* dialog) { ClickSystemButton(dialog, "exportButton"); });
+    const QByteArray exported = Contents(file);
+    EXPECT_TRUE(exported.contains("Loading bay"));
+    EXPECT_FALSE(exported.contains("smtp-s3cret"));
+    EXPECT_FALSE(exported.contains("$argon2"));
+
+    // A second screen on the other recorder, watching camera 1.
+    CExtClientMgr watcher;
+    watcher.SetBaseDir(m_Recorder.path() + "/watcher/");
+    Viewer viewer;
+    watcher.SetOveralyCallback(&Viewer::OnFrame, &viewer);
+    ASSERT_EQ(watcher.Connect(Record(other.Port(), "administrator", "s3cret-Pw")), 1);
+    ASSERT_EQ(watcher.SendCamMask(1, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Decoded() >= 2; }, 10000));
+    auto titleShade = [&] { return viewer.Mean(0, 0.1, 0.27, 0.45, 0.5) - viewer.Mean(0, 0.1, 0.55, 0.45, 0.63); };
+    const double shadeBefore = titleShade();
+
+    QStringList preview;
+    bool stagedBeforeApply = false;
+    bool titleShown = false;
+    prompter->fileAnswers.push_back(file);
+    prompter->dialogHandlers.push_back([&](QDialog* shown) {
+        for (QWidget* w : shown->findChildren<QWidget*>())
+            if (auto* label = qobject_cast<QLabel*>(w))
+                preview << label->text();
+        return int(QDialog::Accepted);
+    });
+    RunRemoteSetup(Record(other.Port(), "administrator", "s3cret-Pw"), ClientBase(), [&](CDlgConfigMain* dialog) {
+        ClickSystemButton(dialog, "importButton");
+        QString title;
+        stagedBeforeApply = GetConfigApp().m_ConfigDB.GetModData("000004", 0, title) && title == "Loading bay";
+        QTest::mouseClick(dialog->findChild<QPushButton*>("applyButton"), Qt::LeftButton);
+        titleShown = QTest::qWaitFor([&] { return titleShade() > shadeBefore + 25; }, 3000);
+    });
+    EXPECT_TRUE(stagedBeforeApply);
+    EXPECT_TRUE(titleShown) << "the imported title did not reach the other recorder's picture";
+    EXPECT_TRUE(preview.join('\n').contains(GetConfigApp().FormatLangText("X010020", "s", {QString("5-8")})))
+        << preview.join('\n').toStdString();
+    EXPECT_EQ(prompter->Texts(), (QStringList{GetConfigApp().FormatLangText("X010005", "s", {file}),
+                                              GetLangText("X010007"), GetLangText("S010002")}));
+
+    CConfigDatabase db;
+    ASSERT_TRUE(db.OpenConfigDB(second));
+    QString title;
+    EXPECT_TRUE(db.GetModData("000004", 0, title));
+    EXPECT_EQ(title, "Loading bay");
+    EXPECT_FALSE(db.GetModData("000004", 6, title)) << "camera 7 is not on this recorder";
+    watcher.SetOveralyCallback(nullptr, nullptr);
+    watcher.Disconnect();
+    EXPECT_TRUE(first.Stop());
+    EXPECT_TRUE(other.Stop());
 }
 
 // A port nobody listens on just now.
