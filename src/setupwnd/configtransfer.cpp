@@ -133,12 +133,13 @@ bool CConfigTransfer::Import()
         Tell(GetLangText("X010008"), false);
         return false;
     }
-    if (!CPendingChangesDlg::RunImportPreview(m_pParent, outcome.changes, summary))
+    if (!CPendingChangesDlg::ConfirmImport(m_pParent, outcome.changes, summary))
         return false;
 
     const bool staged = import.Stage(app.m_ConfigDB, app.m_UserDB, *schedule, *days, &why);
     // Even a failed stage may have staged special days.
     m_Dialog.ReloadPages();
+    m_Dialog.UpdateChangeCount();
     if (!staged) {
         Tell(Text("X010009", why), true);
         return false;
