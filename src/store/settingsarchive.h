@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/settingcatalogue.h"
+
 #include <QByteArray>
 #include <QString>
 #include <vector>
@@ -103,6 +105,13 @@ public:
         Fault fault = Fault::None;
         QString where;  // the member at fault ("settings[3].index"), for a log; may be empty
     };
+
+    // The row of code when a settings copy carries it: known to the
+    // catalogue, not a user's, not secret. Null otherwise.
+    static const SettingRow* CopiedRow(const QString& code);
+    // How many indices the family's rows have on a recorder of counts (the
+    // viewer's rows: one a camera, 64 whatever the count).
+    static int IndexCount(SettingFamily family, RecorderCounts counts);
 
     // The applied state: current settings rows (none secret), users' current
     // rows (no password), the schedule as last read or written (applied.Saved())

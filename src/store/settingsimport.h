@@ -51,7 +51,9 @@ public:
         // In this order: settings, schedule days, special days staged then
         // deleted, users. A setting's and a user field's `before` is the value
         // staged or in force now (the default when nothing is stored); a new
-        // special day's and a new user's is empty.
+        // user's is empty. A special day's key is its date; its `before` is
+        // empty when the day is new, else the date, and `after` is the date;
+        // `cells` counts the hours that change over this recorder's cameras.
         std::vector<PendingChange> changes;
         std::vector<Skipped> skipped;
         // The file's users who will have no password after the import: the
