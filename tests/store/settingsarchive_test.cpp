@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -71,6 +72,29 @@ TEST_F(SettingsArchiveTest, WhatIsWrittenIsReadBackWhole)
     ASSERT_TRUE(Archive::Read(PathInBase("copy.json"), read, &failure)) << failure.where.toStdString();
     EXPECT_EQ(failure.fault, Fault::None);
     EXPECT_EQ(read, exported);
+}
+
+TEST_F(SettingsArchiveTest, OnlyTheAppliedStateIsExported)
+{
+    Populate();
+    RecorderStores& r = *recorder;
+    r.Set(Setting::Brightness, 3, QStringLiteral("12"));
+    r.AddUser(QStringLiteral("newcomer"), kUserSecret, QStringLiteral("Users"));
+    ASSERT_TRUE(r.users.SaveModData(QLatin1String(Setting::UserMemo.code), QStringLiteral("operator"), QStringLiteral("staged")));
+    r.schedule.Set(1, 2, 5, 'C');
+    ASSERT_TRUE(r.days.Stage(QStringLiteral("2025-12-24"), QByteArray(CSpecialDayStore::kPlanSize, 'C')));
+    ASSERT_TRUE(r.days.Stage(QStringLiteral("2025-12-31"), QByteArray(CSpecialDayStore::kPlanSize, 'C')));
+
+    const Archive::Contents exported = r.Export();
+    const auto brightness = std::find_if(exported.settings.begin(), exported.settings.end(),
+                                         [](const Archive::Setting& s) { return s.code == QLatin1String("800000"); });
+    ASSERT_NE(brightness, exported.settings.end());
+    EXPECT_EQ(brightness->value, QStringLiteral("71"));
+    ASSERT_EQ(exported.users.size(), 2u);
+    EXPECT_EQ(exported.users[1].memo, QStringLiteral("night shift"));
+    EXPECT_EQ(exported.schedule.at(CScheduleTable::Offset(1, 2, 5)), 'S');
+    ASSERT_EQ(exported.specialDays.size(), 1u);
+    EXPECT_EQ(exported.specialDays[0].plan.at(1), 'A');
 }
 
 TEST_F(SettingsArchiveTest, AnExportedFileHoldsNoSecret)
