@@ -54,6 +54,17 @@ bool CConfigDatabase::GetModData(const QString& code, int index, QString& out)
     return true;
 }
 
+bool CConfigDatabase::ReadCurrent(std::vector<Row>& rows)
+{
+    rows.clear();
+    CQuery q(*this, "SELECT code, idx, value FROM current ORDER BY code, idx");
+    if (!q.IsValid())
+        return false;
+    while (q.Next())
+        rows.push_back({q.Text(0), q.Int(1), q.Text(2)});
+    return true;
+}
+
 bool CConfigDatabase::SaveModData(const QString& code, int index, const QString& value, const QString& defaultValue)
 {
     QString inForce = defaultValue;

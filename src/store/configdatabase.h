@@ -18,6 +18,17 @@ public:
     // is used (see CheckReceived).
     static bool CheckReceivedFile(const QString& path, QString* why = nullptr);
 
+    struct Row
+    {
+        QString code;
+        int index = 0;
+        QString value;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    // Every value in force (none staged), by code and index. False when the
+    // table cannot be read.
+    bool ReadCurrent(std::vector<Row>& rows);
+
     // The staged value if any, else the current one; false when neither exists.
     bool GetModData(const QString& code, int index, QString& out);
     // Stages a value. A value equal to the one in force (or, with nothing

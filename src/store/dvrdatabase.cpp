@@ -424,6 +424,22 @@ bool CDvrDatabase::RollbackTran()
     return Exec("ROLLBACK");
 }
 
+bool CDvrDatabase::Savepoint(const char* name)
+{
+    return Exec(QByteArray("SAVEPOINT ").append(name).constData());
+}
+
+bool CDvrDatabase::ReleaseSavepoint(const char* name)
+{
+    return Exec(QByteArray("RELEASE ").append(name).constData());
+}
+
+bool CDvrDatabase::RollbackToSavepoint(const char* name)
+{
+    const QByteArray savepoint(name);
+    return Exec(("ROLLBACK TO " + savepoint + "; RELEASE " + savepoint).constData());
+}
+
 bool CDvrDatabase::Exec(const char* sql)
 {
     return m_pDb && sqlite3_exec(m_pDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -30,6 +30,12 @@ public:
     bool CommitTran();
     bool RollbackTran();
     bool InTransaction() const;
+    // A step of several changes that is kept or taken back as a whole,
+    // inside the open transaction or as one of its own. name: an SQL name.
+    bool Savepoint(const char* name);
+    bool ReleaseSavepoint(const char* name);
+    // Takes back every change since the savepoint and ends it.
+    bool RollbackToSavepoint(const char* name);
 
     // What makes a file one of ours: its application id, the format version
     // we write, and the schema a new file gets. A file is ours only when its

@@ -174,6 +174,16 @@ const SettingRow* FindSettingRow(std::string_view code)
     return nullptr;
 }
 
+std::optional<SettingFamily> FamilyOf(std::string_view code)
+{
+    for (std::size_t family = 0; family < kFamilies.size(); ++family) {
+        const std::span<const SettingRow> rows = kFamilies[family];
+        if (std::any_of(rows.begin(), rows.end(), [code](const SettingRow& row) { return row.code == code; }))
+            return static_cast<SettingFamily>(family);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> StoredSetting(CConfigDatabase& db, const SettingRow& row, int index)
 {
     QString value;

@@ -65,6 +65,16 @@ CSpecialDayStore::CSpecialDayStore(QString folder, Peer* peer) : m_strFolder(std
 
 QStringList CSpecialDayStore::List()
 {
+    const QStringList dates = StoredDates();
+    m_Entries.clear();
+    m_Entries.reserve(size_t(dates.size()));
+    for (const QString& date : dates)
+        m_Entries.push_back({date, State::Listed});
+    return dates;
+}
+
+QStringList CSpecialDayStore::StoredDates() const
+{
     QStringList dates;
     if (!IsRemote()) {
         for (const QString& name : QDir(m_strFolder).entryList(QDir::Files))
@@ -83,10 +93,6 @@ QStringList CSpecialDayStore::List()
             }
         }
     }
-    m_Entries.clear();
-    m_Entries.reserve(size_t(dates.size()));
-    for (const QString& date : std::as_const(dates))
-        m_Entries.push_back({date, State::Listed});
     return dates;
 }
 
@@ -95,18 +101,31 @@ bool CSpecialDayStore::ReadPlan(const QString& date, QByteArray& plan)
     if (DateOf(date).isEmpty())
         return false;
     QFile file(StagedPlanPath(date));
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (m_pPeer && !m_pPeer->Fetch(date + QStringLiteral(".ss")))
-            return false;
-        file.setFileName(StoredPlanPath(date));
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadStoredPlan(date, plan);
+    FillPlan(file, plan);
+    return true;
+}
+
+bool CSpecialDayStore::ReadStoredPlan(const QString& date, QByteArray& plan)
+{
+    if (DateOf(date).isEmpty())
+        return false;
+    if (m_pPeer && !m_pPeer->Fetch(date + QStringLiteral(".ss")))
+        return false;
+    QFile file(StoredPlanPath(date));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    FillPlan(file, plan);
+    return true;
+}
+
+void CSpecialDayStore::FillPlan(QFile& file, QByteArray& plan)
+{
     const QByteArray head = file.read(kPlanSize);
     if (plan.size() < kPlanSize)
         plan.resize(kPlanSize, kNewPlanLetter);
     std::memcpy(plan.data(), head.constData(), size_t(head.size()));
-    return true;
 }
 
 bool CSpecialDayStore::HasMarker(const QString& date) const

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <vector>
 
+class QFile;
+
 // The files of special days, each a one-day recording plan of its own, and
 // the changes staged on them until an apply. In the special-day folder
 // ("Specialday/" below the base folder; in remote mode below the session's
@@ -71,12 +73,17 @@ public:
     // order; remote mode, the records of the recorder's list in its order.
     // Each date once. The entries become these dates, listed.
     QStringList List();
+    // The same dates, the entries left as they are.
+    QStringList StoredDates() const;
 
     // The plan to show for a date: its staged plan, else its stored plan (in
     // remote mode fetched from the recorder first). Its first kPlanSize bytes
     // replace the start of plan; a shorter file fills it only as far as it
     // goes. False, and plan untouched, when neither opens.
     bool ReadPlan(const QString& date, QByteArray& plan);
+    // The date's stored plan, never its staged one (remote mode: fetched
+    // from the recorder first); filled as ReadPlan fills it.
+    bool ReadStoredPlan(const QString& date, QByteArray& plan);
     bool HasMarker(const QString& date) const;
 
     // Writes plan (kPlanSize bytes) as the date's staged plan in one step,
@@ -103,6 +110,7 @@ public:
     const std::vector<Entry>& Entries() const { return m_Entries; }
 
 private:
+    static void FillPlan(QFile& file, QByteArray& plan);
     Entry* Find(const QString& date);
     void Mark(const QString& date, State state);
     bool ApplyStaged(const QString& date, QStringList& failures);

@@ -72,6 +72,28 @@ bool CUserDatabase::IsValidUserId(const QString& userId)
     return true;
 }
 
+QString CUserDatabase::LockedGroup(const QString& userId)
+{
+    if (userId == QLatin1String("administrator"))
+        return QStringLiteral("Administrators");
+    if (userId == QLatin1String("default"))
+        return QStringLiteral("Users");
+    return {};
+}
+
+bool CUserDatabase::ReadCurrent(std::vector<Row>& rows)
+{
+    rows.clear();
+    CQuery q(*this,
+             "SELECT user_id, code, value FROM current WHERE code<>'900002'"
+             " ORDER BY (SELECT min(rowid) FROM current AS first WHERE first.user_id=current.user_id), rowid");
+    if (!q.IsValid())
+        return false;
+    while (q.Next())
+        rows.push_back({q.Text(0), q.Text(1), q.Text(2)});
+    return true;
+}
+
 QString CUserDatabase::GetModData(const QString& code, const QString& userId)
 {
     CQuery q(*this,

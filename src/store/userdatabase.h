@@ -3,6 +3,7 @@
 #include "store/dvrdatabase.h"
 
 #include <QStringList>
+#include <vector>
 
 // The recorder's users ("config/User.dat" below the base folder). Passwords
 // (Setting::UserPassword) are kept only as salted hashes.
@@ -25,6 +26,21 @@ public:
     // The one check a user file received from elsewhere passes before it is
     // used (see CheckReceived).
     static bool CheckReceivedFile(const QString& path, QString* why = nullptr);
+
+    // The group a protected account is locked to: "administrator" is always
+    // an administrator, "default" always a user. Empty for other accounts.
+    static QString LockedGroup(const QString& userId);
+
+    struct Row
+    {
+        QString userId;
+        QString code;
+        QString value;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    // Every value in force (none staged), users in the order they were
+    // added. Passwords are left out. False when the table cannot be read.
+    bool ReadCurrent(std::vector<Row>& rows);
 
     // The user's value (staged if any); empty when there is none. For the
     // password this is the stored hash text.
