@@ -9,12 +9,14 @@
 class CConfigDatabase;
 
 // One setting the pages read and write: its six-character code, the value in
-// force while none is stored, and a descriptive name (documentation only).
+// force while none is stored, a descriptive name (the review of pending
+// changes shows it), and whether its value may never be shown (a password).
 struct SettingRow
 {
     const char* code;
     const char* defaultValue;
     const char* name;
+    bool secret = false;
 };
 
 // Every row by name: the one place where setting codes and their defaults are
@@ -68,7 +70,7 @@ inline constexpr SettingRow IpServerModel{"100019", "", "IPSvr Model"};
 inline constexpr SettingRow IpServerAddress{"100020", "", "IPAddress"};
 inline constexpr SettingRow IpServerPort{"100021", "", "IPSvr Port"};
 inline constexpr SettingRow IpServerId{"100022", "", "IPSvr ID"};
-inline constexpr SettingRow IpServerPassword{"100023", "", "IPSvr Password"};
+inline constexpr SettingRow IpServerPassword{"100023", "", "IPSvr Password", true};
 inline constexpr SettingRow IpServerAudioOut{"100024", "Not use", "IPSvr Audio Out"};
 inline constexpr SettingRow IpServerAudioOutGain{"100025", "0", "IPSvr Audio Out Gain"};
 inline constexpr SettingRow IpServerImageFlip{"100026", "0", "IPSvr Image Flip"};
@@ -115,7 +117,7 @@ inline constexpr SettingRow SmtpFrom{"700005", "", "SMTP FROM"};
 inline constexpr SettingRow SmtpTo{"700006", "", "SMTP TO"};
 inline constexpr SettingRow SmtpCc{"700007", "", "SMTP CC"};
 inline constexpr SettingRow SmtpUser{"700008", "", "SMTP User"};
-inline constexpr SettingRow SmtpPassword{"700009", "", "SMTP Password"};
+inline constexpr SettingRow SmtpPassword{"700009", "", "SMTP Password", true};
 inline constexpr SettingRow MailNotification{"700010", "", "MAIL Notification"};
 inline constexpr SettingRow NotifyIntervalTime{"700011", "", "Notify Interval time"};
 inline constexpr SettingRow RemotePort{"700012", "", "Remote port"};
@@ -150,7 +152,7 @@ inline constexpr SettingRow SmtpRequireTls{"700037", "1", "SMTP require TLS"};
 
 // The user family; kept per user id in the user database.
 inline constexpr SettingRow UserId{"900001", "", "user id"};
-inline constexpr SettingRow UserPassword{"900002", "", "password"};
+inline constexpr SettingRow UserPassword{"900002", "", "password", true};
 inline constexpr SettingRow UserGroup{"900003", "0", "user group"};
 inline constexpr SettingRow UserPermission{"900004", "0", "permission"};
 inline constexpr SettingRow HiddenCameraMask{"900005", "0000000000000000", "Hidden cammask"};
