@@ -72,6 +72,7 @@ CPendingChangesDlg::CPendingChangesDlg(QWidget* parent, Collect collect, Drop dr
     ui->summaryText->hide();
     ui->stageButton->hide();
     connect(ui->dropButton, &QPushButton::clicked, this, &CPendingChangesDlg::OnDrop);
+    ui->changeTable->installEventFilter(this);
     connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->changeTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ui->dropButton->setEnabled(ui->changeTable->selectionModel()->hasSelection()); });
@@ -242,11 +243,13 @@ void CPendingChangesDlg::OnDrop()
     Fill();
 }
 
-void CPendingChangesDlg::keyPressEvent(QKeyEvent* event)
+bool CPendingChangesDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_Drop && event->key() == Qt::Key_Delete && ui->changeTable->hasFocus()) {
+    // Delete in the list drops the selected changes, as "Drop" does.
+    if (m_Drop && watched == ui->changeTable && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         OnDrop();
-        return;
+        return true;
     }
-    CSubDialog::keyPressEvent(event);
+    return CSubDialog::eventFilter(watched, event);
 }
