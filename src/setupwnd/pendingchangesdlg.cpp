@@ -103,10 +103,14 @@ bool CPendingChangesDlg::ConfirmImport(QWidget* parent, std::vector<PendingChang
 void CPendingChangesDlg::Build()
 {
     SetupForm(*ui);
-    // Parented to the dark setup window: black text on the light background.
+    // Parented to the dark setup window: black text on the light background,
+    // grey where disabled.
     QPalette pal = palette();
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
-        pal.setColor(role, Qt::black);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+            pal.setColor(group, role, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
     setPalette(pal);
 
     QTableWidget* table = ui->changeTable;
