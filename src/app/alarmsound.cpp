@@ -25,6 +25,11 @@ QString CAlarmSound::TargetPath() const
 void CAlarmSound::Init()
 {
     QDir().mkpath(WaveFolder());
+    Revert();
+}
+
+void CAlarmSound::Revert()
+{
     QFile target(TargetPath());
     m_strWavePath = target.open(QIODevice::ReadOnly) ? TargetPath() : QString();
 }

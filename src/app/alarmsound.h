@@ -28,6 +28,9 @@ public:
     const QString& WavePath() const { return m_strWavePath; }
     // A file was chosen that only an apply would copy into place.
     bool HasNewSoundFile() const;
+    // Drops the file chosen: the wave path is the recorder's file again (or
+    // empty when that cannot be read).
+    void Revert();
 
     // "Load wave file": asks for a file through the prompter. A file that is
     // not a readable PCM WAV is refused with a message saying why, and the

@@ -3,6 +3,7 @@
 #include "ui_dlgconfigmain.h"
 
 #include "codec/yuv422torgb24.h"
+#include "app/alarmsound.h"
 #include "app/configapp.h"
 #include "app/hostmessage.h"
 #include "app/recorderlink.h"
@@ -10,10 +11,12 @@
 #include "res/resources.h"
 #include "setupwnd/langkeys.h"
 #include "setupwnd/livepreview.h"
+#include "setupwnd/pendingchangesdlg.h"
 #include "setupwnd/setuppage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -47,6 +50,9 @@ const int kSetupTasks[] = {
 };
 
 const QColor kDialogBackground(30, 30, 30);
+// How long after the operator's last click or key in a page the pending
+// changes are counted again.
+constexpr int kRecountDelayMs = 300;
 
 bool isLocal()
 {
@@ -113,6 +119,11 @@ CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
 
     connect(ui->applyButton, &QPushButton::clicked, this, &CDlgConfigMain::OnApply);
     connect(ui->closeButton, &QPushButton::clicked, this, &CDlgConfigMain::OnClose);
+    connect(ui->changesButton, &QPushButton::clicked, this, &CDlgConfigMain::OnReviewChanges);
+    m_RecountTimer.setSingleShot(true);
+    m_RecountTimer.setInterval(kRecountDelayMs);
+    connect(&m_RecountTimer, &QTimer::timeout, this, &CDlgConfigMain::UpdateChangeCount);
+    qApp->installEventFilter(this);
     connect(ui->taskPane, &CTaskPane::taskCommand, this, &CDlgConfigMain::OnCommand);
 
     OnInitDialog();
@@ -120,6 +131,7 @@ CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
 
 CDlgConfigMain::~CDlgConfigMain()
 {
+    qApp->removeEventFilter(this);
     CommitTransactions();
 }
 
@@ -142,6 +154,7 @@ void CDlgConfigMain::OnInitDialog()
         sendHost(this, WM_HOST_COMMAND, 0, 0);
     ShowPage(PageCamera);
     m_bInitialized = true;
+    UpdateChangeCount();
 }
 
 void CDlgConfigMain::BuildTaskPane()
@@ -198,13 +211,6 @@ CSetupPage* CDlgConfigMain::OpenPage(int index)
 void CDlgConfigMain::FlushPages()
 {
     StorePages(false);
-}
-
-void CDlgConfigMain::ReloadPages()
-{
-    for (CSetupPage* page : m_Pages)
-        if (page)
-            page->ReloadSettings();
 }
 
 QWidget* CDlgConfigMain::PageArea() const
@@ -271,6 +277,8 @@ void CDlgConfigMain::ShowPage(int index)
     for (int i = 0; i < kPageSlots; ++i)
         if (m_Pages[i] && i != index)
             m_Pages[i]->hide();
+    if (m_bInitialized)
+        UpdateChangeCount();
 }
 
 void CDlgConfigMain::StorePages(bool apply)
@@ -364,6 +372,102 @@ void CDlgConfigMain::OnApply()
                                   GetLangText("A010019"), QMessageBox::Ok, QMessageBox::Warning);
     else if (changed)
         showBox(this, "S010002", QMessageBox::Ok, QMessageBox::Information);
+    UpdateChangeCount();
+}
+
+std::vector<PendingChange> CDlgConfigMain::PendingChanges(bool flush)
+{
+    CConfigApp& app = GetConfigApp();
+    if (flush)
+        StorePages(false);
+    CSetupPage* schedule = Page(PageSchedule);
+    CSetupPage* specialDays = Page(PageSpecialDay);
+    std::vector<PendingChange> changes =
+        CollectPendingChanges(app.m_ConfigDB, app.m_UserDB, schedule ? schedule->StagedSchedule() : nullptr,
+                              int(app.m_HwInfo.cameraCount), specialDays ? specialDays->StagedSpecialDays() : nullptr);
+    // Only a local apply copies a chosen sound into place.
+    if (!isLocal())
+        return changes;
+    for (int index : {PageMotion, PageSensor}) {
+        CSetupPage* page = Page(index);
+        const CAlarmSound* sound = page ? page->StagedSound() : nullptr;
+        if (!sound || !sound->HasNewSoundFile())
+            continue;
+        PendingChange change;
+        change.kind = PendingChange::Kind::SoundFile;
+        const QString target = sound->TargetPath();
+        change.key = QFileInfo(target).fileName();
+        if (QFileInfo::exists(target))
+            change.before = target;
+        change.after = sound->WavePath();
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+bool CDlgConfigMain::DropChange(const PendingChange& change)
+{
+    CConfigApp& app = GetConfigApp();
+    bool dropped = false;
+    if (change.kind == PendingChange::Kind::SoundFile) {
+        for (int index : {PageMotion, PageSensor}) {
+            CSetupPage* page = Page(index);
+            CAlarmSound* sound = page ? page->StagedSound() : nullptr;
+            if (sound && sound->HasNewSoundFile() && QFileInfo(sound->TargetPath()).fileName() == change.key) {
+                sound->Revert();
+                dropped = true;
+            }
+        }
+    } else {
+        CSetupPage* schedule = Page(PageSchedule);
+        CSetupPage* specialDays = Page(PageSpecialDay);
+        dropped = DropPendingChange(change, app.m_ConfigDB, app.m_UserDB, schedule ? schedule->StagedSchedule() : nullptr,
+                                    specialDays ? specialDays->StagedSpecialDays() : nullptr);
+    }
+    if (dropped)
+        ReloadPages();
+    return dropped;
+}
+
+void CDlgConfigMain::ReloadPages()
+{
+    for (CSetupPage* page : m_Pages)
+        if (page)
+            page->ReloadSettings();
+}
+
+void CDlgConfigMain::UpdateChangeCount()
+{
+    m_RecountTimer.stop();
+    m_nChangeCount = int(PendingChanges(true).size());
+    const QString caption = GetLangText("W010001");
+    ui->changesButton->setText(m_nChangeCount ? QStringLiteral("%1 (%2)\u2026").arg(caption).arg(m_nChangeCount)
+                                              : caption + QChar(0x2026));
+}
+
+void CDlgConfigMain::OnReviewChanges()
+{
+    // The list starts from what the controls show now.
+    StorePages(false);
+    CPendingChangesDlg dialog(
+        this, [this] { return PendingChanges(false); }, [this](const PendingChange& change) { return DropChange(change); });
+    dialog.Run();
+    UpdateChangeCount();
+}
+
+bool CDlgConfigMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_bInitialized && (type == QEvent::MouseButtonRelease || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        // The page's own dialogs count as the page.
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w == ui->pageArea) {
+                m_RecountTimer.start();
+                break;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDlgConfigMain::OnClose()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/pendingchange.h"
+
 #include <QDialog>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -46,6 +49,21 @@ public:
     void ShowPage(int index);
     void OnApply();
     void OnClose();
+    // "Changes…": the review of everything staged and not yet applied.
+    void OnReviewChanges();
+
+    // What an apply would make now, read from the stores and the pages'
+    // staged files; with flush, every page first stores its controls as
+    // Close does.
+    std::vector<PendingChange> PendingChanges(bool flush);
+    // Unstages one change and has every page show the store again.
+    bool DropChange(const PendingChange& change);
+    // Every created page shows what the stores hold (after a drop, or after
+    // changes were staged from outside the pages).
+    void ReloadPages();
+    // Recounts the pending changes into the button's text.
+    void UpdateChangeCount();
+    int ChangeCount() const { return m_nChangeCount; }
 
     // Live video (GUI thread): the first visible page showing the frame's
     // camera takes it. Frames larger than the picture buffer are dropped.
@@ -63,12 +81,11 @@ public:
     CSetupPage* OpenPage(int index);
     // Writes what the pages hold into the staged settings, as closing does.
     void FlushPages();
-    // The stores changed under the pages: every created page shows them again.
-    void ReloadPages();
     QWidget* PageArea() const;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -90,5 +107,7 @@ private:
     int m_nCurrentPage = kNoPage;
     bool m_bInitialized = false;
     bool m_bCommitted = false;
+    int m_nChangeCount = 0;
+    QTimer m_RecountTimer;  // after the operator's last click or key inside a page
     std::vector<uint8_t> m_Picture;  // converted frame, 24-bit, bottom-up
 };

@@ -92,6 +92,21 @@ bool CConfigDatabase::ResetModData()
     return Exec("DELETE FROM staged");
 }
 
+std::vector<CConfigDatabase::StagedRow> CConfigDatabase::StagedRows()
+{
+    std::vector<StagedRow> rows;
+    CQuery q(*this,
+             "SELECT s.code, s.idx, c.value, s.value FROM staged s"
+             " LEFT JOIN current c ON c.code=s.code AND c.idx=s.idx ORDER BY s.code, s.idx");
+    while (q.Next()) {
+        StagedRow row{q.Text(0), q.Int(1), std::nullopt, q.Text(3)};
+        if (!q.IsNull(2))
+            row.current = q.Text(2);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 uint32_t CConfigDatabase::CheckChanged()
 {
     uint32_t mask = 0;

@@ -2,6 +2,9 @@
 
 #include "store/dvrdatabase.h"
 
+#include <optional>
+#include <vector>
+
 // The recorder's settings ("config/config.dat" below the base folder): current
 // values and the values the pages have staged but not yet applied.
 class CConfigDatabase : public CDvrDatabase
@@ -38,6 +41,17 @@ public:
     // force before the operator's change is read again.
     bool SaveFrameCfgDataFromModData(const QString& code, int index);
     bool ResetModData();
+    // A staged value with the value it would replace: the current one, none
+    // when nothing is stored (the catalogue's default is then in force).
+    struct StagedRow
+    {
+        QString code;
+        int index = 0;
+        std::optional<QString> current;
+        QString staged;
+    };
+    // Every staged value, in code and index order.
+    std::vector<StagedRow> StagedRows();
     // One bit per setting group with staged changes (see settinggroups.h).
     uint32_t CheckChanged();
     bool AppayAll();

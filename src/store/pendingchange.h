@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <vector>
+
+class CConfigDatabase;
+class CScheduleTable;
+class CSpecialDayStore;
+class CUserDatabase;
 
 // One change an apply would make, as the review of pending changes and the
 // preview of an imported configuration list it. Values are the stored texts;
@@ -30,3 +36,18 @@ struct PendingChange
 
     friend bool operator==(const PendingChange&, const PendingChange&) = default;
 };
+
+// Every change staged in the stores and not yet applied: settings (a value
+// never stored is in force as the catalogue's default), the schedule's days
+// over the recorder's cameraCount cameras, the special days, then the users.
+// schedule and specialDays may be null (their page was never opened). Sound
+// files are staged outside the stores and are not among them.
+std::vector<PendingChange> CollectPendingChanges(CConfigDatabase& config, CUserDatabase& users,
+                                                 const CScheduleTable* schedule, int cameraCount,
+                                                 const CSpecialDayStore* specialDays);
+
+// Unstages one change collected above: the store holds the value in force
+// again. False when the store could not be changed, or the change is not kept
+// in these stores (a sound file).
+bool DropPendingChange(const PendingChange& change, CConfigDatabase& config, CUserDatabase& users,
+                       CScheduleTable* schedule, CSpecialDayStore* specialDays);

@@ -48,16 +48,31 @@ bool CScheduleTable::Save(const QString& path, QString* why)
 
 int CScheduleTable::CountChanges(int cameraCount) const
 {
+    int count = 0;
+    for (int day = 0; day < kDays; ++day)
+        count += CountDayChanges(day, cameraCount);
+    return count;
+}
+
+int CScheduleTable::CountDayChanges(int day, int cameraCount) const
+{
+    if (day < 0 || day >= kDays)
+        return 0;
     const int cameras = std::clamp(cameraCount, 0, kCameras);
     const char* table = m_Table.constData();
     const char* saved = m_Saved.constData();
+    const int start = Offset(day, 0, 0);
     int count = 0;
-    for (int day = 0; day < kDays; ++day) {
-        const int start = Offset(day, 0, 0);
-        for (int i = start; i < start + cameras * kHours; ++i)
-            count += table[i] != saved[i];
-    }
+    for (int i = start; i < start + cameras * kHours; ++i)
+        count += table[i] != saved[i];
     return count;
+}
+
+void CScheduleTable::RevertDay(int day)
+{
+    if (day < 0 || day >= kDays)
+        return;
+    std::memcpy(m_Table.data() + Offset(day, 0, 0), m_Saved.constData() + Offset(day, 0, 0), size_t(kDaySize));
 }
 
 void CScheduleTable::SetRows(int day, QByteArrayView rows, int cameras)

@@ -45,6 +45,10 @@ public:
     // Bytes of days 0-6, cameras 0 to cameraCount - 1 and hours 0-23 in which
     // the edited table differs from the table as last read or written.
     int CountChanges(int cameraCount) const;
+    // The same for one day.
+    int CountDayChanges(int day, int cameraCount) const;
+    // Day `day` of the edited table becomes the day as last read or written.
+    void RevertDay(int day);
 
     char At(int day, int camera, int hour) const { return m_Table[Offset(day, camera, hour)]; }
     void Set(int day, int camera, int hour, char letter) { m_Table[Offset(day, camera, hour)] = letter; }

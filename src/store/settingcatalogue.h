@@ -9,8 +9,9 @@
 class CConfigDatabase;
 
 // One setting the pages read and write: its six-character code, the value in
-// force while none is stored, and a descriptive name (documentation only).
-// A secret (a password) never leaves the recorder in a settings copy.
+// force while none is stored, a descriptive name (the review of pending
+// changes shows it), and whether it is a secret (a password): its value is
+// never shown and never leaves the recorder in a settings copy.
 struct SettingRow
 {
     const char* code;

@@ -68,6 +68,7 @@ QStringList CSpecialDayStore::List()
     const QStringList dates = StoredDates();
     m_Entries.clear();
     m_Entries.reserve(size_t(dates.size()));
+    m_Listed = QSet<QString>(dates.begin(), dates.end());
     for (const QString& date : dates)
         m_Entries.push_back({date, State::Listed});
     return dates;
@@ -180,6 +181,10 @@ bool CSpecialDayStore::Save(QString* why)
             done = ApplyDeleted(entry.date, failures);
         if (!done)
             left.push_back(entry);
+        else if (entry.state == State::Staged)
+            m_Listed.insert(entry.date);
+        else if (entry.state == State::Deleted)
+            m_Listed.remove(entry.date);
     }
     m_Entries = std::move(left);
     if (failures.isEmpty())
@@ -240,6 +245,19 @@ void CSpecialDayStore::Discard()
             QFile::remove(m_strFolder + name);
     }
     m_Entries.clear();
+}
+
+bool CSpecialDayStore::Revert(const QString& date)
+{
+    Entry* entry = Find(date);
+    if (!entry || entry->state == State::Listed)
+        return false;
+    QFile::remove(StagedPlanPath(date));
+    if (WasListed(date))
+        entry->state = State::Listed;
+    else
+        m_Entries.erase(m_Entries.begin() + (entry - m_Entries.data()));
+    return true;
 }
 
 CSpecialDayStore::Entry* CSpecialDayStore::Find(const QString& date)

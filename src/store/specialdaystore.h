@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -95,6 +96,12 @@ public:
 
     // Dates staged or deleted and not yet applied.
     int CountChanges() const;
+    // The date has a plan in force: it was listed, or an apply stored it.
+    bool WasListed(const QString& date) const { return m_Listed.contains(date); }
+    // Drops what is staged for the date: its staged plan goes, and the date
+    // is listed again when it has a plan in force, else it leaves the
+    // entries. False for a date with nothing staged.
+    bool Revert(const QString& date);
     // Applies every staged and deleted date in order: a staged plan replaces
     // the stored one (remote: which is then uploaded); a deleted date loses
     // both plans (remote: the recorder deletes its plan first, when a copy
@@ -119,4 +126,5 @@ private:
     QString m_strFolder;
     Peer* m_pPeer;
     std::vector<Entry> m_Entries;
+    QSet<QString> m_Listed;
 };

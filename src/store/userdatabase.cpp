@@ -5,6 +5,9 @@
 #include "store/settinggroups.h"
 
 #include <QDir>
+#include <sqlite3.h>
+
+#include <memory>
 
 #include <optional>
 
@@ -195,6 +198,107 @@ uint32_t CUserDatabase::CheckChanged()
 {
     CQuery q(*this, "SELECT EXISTS(SELECT 1 FROM staged) OR EXISTS(SELECT 1 FROM removed)");
     return q.Next() && q.Int(0) ? SettingGroup::kUsers : 0;
+}
+
+QStringList CUserDatabase::AddedUsers()
+{
+    QStringList ids;
+    CQuery q(*this,
+             "SELECT user_id FROM staged WHERE user_id NOT IN (SELECT user_id FROM current)"
+             " GROUP BY user_id ORDER BY min(rowid)");
+    while (q.Next())
+        ids.append(q.Text(0));
+    return ids;
+}
+
+std::vector<CUserDatabase::StagedField> CUserDatabase::StagedFields()
+{
+    std::vector<StagedField> fields;
+    CQuery q(*this,
+             "SELECT s.user_id, s.code, c.value, s.value FROM staged s"
+             " LEFT JOIN current c ON c.user_id=s.user_id AND c.code=s.code"
+             " WHERE s.user_id IN (SELECT user_id FROM current)"
+             " ORDER BY (SELECT min(rowid) FROM current WHERE user_id=s.user_id), s.code");
+    while (q.Next()) {
+        StagedField field{q.Text(0), q.Text(1), std::nullopt, q.Text(3)};
+        if (!q.IsNull(2))
+            field.current = q.Text(2);
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+QStringList CUserDatabase::RemovedUsers()
+{
+    QStringList ids;
+    CQuery q(*this, "SELECT user_id FROM removed ORDER BY user_id");
+    while (q.Next())
+        ids.append(q.Text(0));
+    return ids;
+}
+
+bool CUserDatabase::UnstageField(const QString& code, const QString& userId)
+{
+    return Unstage(code, userId);
+}
+
+bool CUserDatabase::RestoreUser(const QString& userId)
+{
+    if (!m_pDb || !RemovedUsers().contains(userId))
+        return false;
+    // The deletion lives in this connection's open transaction; a second
+    // connection reads the committed file, which still holds the user.
+    const char* path = sqlite3_db_filename(m_pDb, "main");
+    if (!path || !*path)
+        return false;
+    sqlite3* reader = nullptr;
+    const int rc = sqlite3_open_v2(path, &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(reader, sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(reader, 2000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(reader, "SELECT rowid, code, value FROM current WHERE user_id=?1 ORDER BY rowid", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK)
+        return false;
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(stmt, sqlite3_finalize);
+    const QByteArray id = userId.toUtf8();
+    sqlite3_bind_text(stmt, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+    struct Row
+    {
+        int rowid;
+        QString code;
+        QString value;
+    };
+    std::vector<Row> rows;
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto text = [stmt](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                     sqlite3_column_bytes(stmt, column));
+        };
+        rows.push_back({sqlite3_column_int(stmt, 0), text(1), text(2)});
+    }
+    if (step != SQLITE_DONE || rows.empty())
+        return false;
+
+    if (!Exec("SAVEPOINT restore_user"))
+        return false;
+    bool ok = true;
+    for (const Row& row : rows) {
+        // The old rowid keeps the user's place in the list; nothing takes a
+        // freed rowid of the applied table before the next commit.
+        CQuery insert(*this, "INSERT OR IGNORE INTO current(rowid, user_id, code, value) VALUES(?1, ?2, ?3, ?4)");
+        ok = ok && insert.Bind(1, row.rowid).Bind(2, userId).Bind(3, row.code).Bind(4, row.value).Run();
+    }
+    CQuery unmark(*this, "DELETE FROM removed WHERE user_id=?1");
+    ok = ok && unmark.Bind(1, userId).Run();
+    if (!ok) {
+        Exec("ROLLBACK TO restore_user; RELEASE restore_user");
+        return false;
+    }
+    return Exec("RELEASE restore_user");
 }
 
 bool CUserDatabase::AppayAll()

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <vector>
 
+#include <optional>
+#include <vector>
+
 // The recorder's users ("config/User.dat" below the base folder). Passwords
 // (Setting::UserPassword) are kept only as salted hashes.
 class CUserDatabase : public CDvrDatabase
@@ -56,6 +59,29 @@ public:
     bool DeleteUser(const QString& userId);
     bool ResetModData();
     uint32_t CheckChanged();
+
+    // The pending changes, staged against current. Added: users that exist
+    // only staged, in the order they were added. Fields: staged values of
+    // users that exist, in user then code order, each with the value in
+    // force (none when the user had none). Removed: users deleted since the
+    // last apply.
+    QStringList AddedUsers();
+    struct StagedField
+    {
+        QString userId;
+        QString code;
+        std::optional<QString> current;
+        QString staged;
+    };
+    std::vector<StagedField> StagedFields();
+    QStringList RemovedUsers();
+    // Drops one staged value of a user.
+    bool UnstageField(const QString& code, const QString& userId);
+    // Undoes a deletion staged since the last commit: the user's applied
+    // values come back as the committed file holds them, in the user's old
+    // place, and the user is no longer marked removed. False when the user is
+    // not marked removed or the file has no committed values for the user.
+    bool RestoreUser(const QString& userId);
     bool AppayAll();
 
     // True when password matches the stored hash of userId's password. A

@@ -81,6 +81,13 @@ TEST_F(PageAccessTest, EveryControlHasANameAndTakesFocus)
     dialog.show();
     std::vector<std::string> faults;
     CollectFaults(&dialog, QStringLiteral("main dialog:"), faults);
+    // The review of pending changes, opened from the main dialog.
+    prompter->dialogHandlers.push_back([&](QDialog* opened) {
+        CollectFaults(opened, QLatin1String(opened->metaObject()->className()) + u':', faults);
+        return int(QDialog::Rejected);
+    });
+    dialog.findChild<QPushButton*>(QStringLiteral("changesButton"))->click();
+    prompter->dialogHandlers.clear();
     for (const auto& [index, factory] : pages) {
         dialog.ShowPage(index);
         CSetupPage* page = dialog.Page(index);
@@ -106,7 +113,7 @@ TEST_F(PageAccessTest, EveryControlHasANameAndTakesFocus)
     // The walk reached the dialogs, not only the pages.
     for (const char* opened : {"CSetupIntensiveDlg", "CSetupRegularDlg", "CSetupVideolossDlg", "CSetupTvoutDlg",
                                "CUserRegistrationDlg", "CSetupTcpipDlg", "CSetupDatetypeDlg", "CSetupEmailDlg",
-                               "CSetupEmailNotifyDlg", "CDiskManagementDlg"})
+                               "CSetupEmailNotifyDlg", "CDiskManagementDlg", "CPendingChangesDlg"})
         EXPECT_TRUE(prompter->dialogsRun.contains(QLatin1String(opened))) << opened;
 }
 

@@ -445,9 +445,14 @@ TEST_F(DlgConfigMainTest, StoresOnlyCreatedPagesWithFilesOnApplyInLocalMode)
     CDlgConfigMain& dlg = Open();
     dlg.ShowPage(CDlgConfigMain::PageSystem);
     dlg.ShowPage(CDlgConfigMain::PageSensor);
+    order.clear();
     dlg.OnApply();
     using P = std::pair<int, bool>;
-    EXPECT_EQ(order, (QList<P>{{0, true}, {5, true}, {9, true}}));
+    ASSERT_GE(order.size(), 3);
+    EXPECT_EQ(order.mid(0, 3), (QList<P>{{0, true}, {5, true}, {9, true}}));
+    // Counting the changes left afterwards stores the controls again, never with files.
+    for (const P& store : order.mid(3))
+        EXPECT_FALSE(store.second) << store.first;
     order.clear();
     dlg.OnClose();
     EXPECT_EQ(order, (QList<P>{{0, false}, {5, false}, {9, false}}));

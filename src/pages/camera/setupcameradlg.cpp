@@ -210,6 +210,11 @@ bool CSetupCameraDlg::SaveCameraData()
     return true;
 }
 
+void CSetupCameraDlg::ReloadSettings()
+{
+    LoadCamera(m_nCurrentCamera);
+}
+
 void CSetupCameraDlg::StoreSettings(bool)
 {
     SaveCameraData();

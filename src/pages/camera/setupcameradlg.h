@@ -33,6 +33,7 @@ public:
     bool SaveCameraData();
 
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
     CLivePreview* Preview() const override;
     void LeavePage() override;
 

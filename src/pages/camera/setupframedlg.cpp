@@ -265,6 +265,11 @@ bool CSetupFrameDlg::SaveSwitchingTime()
     return true;
 }
 
+void CSetupFrameDlg::ReloadSettings()
+{
+    LoadGrid();
+}
+
 void CSetupFrameDlg::StoreSettings(bool)
 {
     SaveSwitchingTime();

@@ -37,6 +37,7 @@ public:
     bool SaveSwitchingTime();
 
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
     CLivePreview* Preview() const override;
 
     CGridFrameSetup* Grid() const;

@@ -177,6 +177,11 @@ bool CSetupMotionDlg::SaveMotionWave()
     return m_Sound.CopyToRecorder();
 }
 
+void CSetupMotionDlg::ReloadSettings()
+{
+    LoadCamera(m_nCurrentCamera);
+}
+
 void CSetupMotionDlg::StoreSettings(bool withFiles)
 {
     SaveMotionData();

@@ -45,6 +45,7 @@ public:
     bool SaveMotionWave();
 
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
     bool HasNewSoundFile() const override;
     CAlarmSound* StagedSound() override { return &m_Sound; }
     CLivePreview* Preview() const override;

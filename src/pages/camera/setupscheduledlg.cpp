@@ -72,6 +72,14 @@ void CSetupScheduleDlg::ShowDay(int day)
     m_nShownDay = day;
 }
 
+void CSetupScheduleDlg::ReloadSettings()
+{
+    if (m_nShownDay < 0)
+        return;
+    ShowDay(m_nShownDay);
+    ui->scheduleGrid->viewport()->update();
+}
+
 void CSetupScheduleDlg::ShowToday()
 {
     const int today = Today();

@@ -31,6 +31,7 @@ public:
     int CountPendingChanges() const override { return CountScheduleChanges(); }
     bool SavePendingFiles(QString* why) override { return SaveScheduleFile(why); }
     CScheduleTable* StagedSchedule() override { return &m_Table; }
+    void ReloadSettings() override;
 
     CGridScheduleSetup* Grid() const;
     const CScheduleTable& Table() const { return m_Table; }

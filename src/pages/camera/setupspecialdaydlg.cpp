@@ -79,6 +79,28 @@ void CSetupSpecialDayDlg::FillList()
         ui->dayList->addItem(Type0Date(date));
 }
 
+void CSetupSpecialDayDlg::ReloadSettings()
+{
+    // From the entries, not the folder: a fresh listing would forget what is staged.
+    QListWidget* list = ui->dayList;
+    const QString shown = list->currentItem() ? list->currentItem()->text() : QString();
+    {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        for (const CSpecialDayStore::Entry& entry : m_pStore->Entries())
+            if (entry.state != CSpecialDayStore::State::Deleted)
+                list->addItem(Type0Date(entry.date));
+    }
+    const QList<QListWidgetItem*> found = list->findItems(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (shown.isEmpty() || found.isEmpty())
+        return;
+    {
+        const QSignalBlocker blocker(list);
+        list->setCurrentItem(found.first());
+    }
+    ShowSelectedDay();
+}
+
 void CSetupSpecialDayDlg::SelectRow(int row)
 {
     const QSignalBlocker blocker(ui->dayList);

@@ -33,6 +33,7 @@ public:
 
     int CountPendingChanges() const override { return CountSpecialDayChanges(); }
     bool SavePendingFiles(QString* why) override { return SaveSpecialDayFiles(why); }
+    void ReloadSettings() override;
     CSpecialDayStore* StagedSpecialDays() override { return m_pStore.get(); }
 
     CGridScheduleSetup* Grid() const;

@@ -59,6 +59,15 @@ bool CSetupControlDlg::SaveControlData()
     return true;
 }
 
+void CSetupControlDlg::ReloadSettings()
+{
+    for (int output = 0; output < m_Columns->Count(); ++output) {
+        m_Columns->Load(output);
+        TimeBinder(output).Load(output);
+    }
+    ui->controlGrid->viewport()->update();
+}
+
 void CSetupControlDlg::StoreSettings(bool)
 {
     SaveControlData();

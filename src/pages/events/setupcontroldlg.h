@@ -24,6 +24,7 @@ public:
     bool SaveControlData();
 
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
 
     CGridControlSetup* Grid() const;
 

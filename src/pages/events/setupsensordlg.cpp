@@ -58,6 +58,12 @@ bool CSetupSensorDlg::CopyWaveFile()
     return m_Sound.CopyToRecorder();
 }
 
+void CSetupSensorDlg::ReloadSettings()
+{
+    m_Columns->Load();
+    ui->sensorGrid->viewport()->update();
+}
+
 void CSetupSensorDlg::StoreSettings(bool withFiles)
 {
     SaveSensorData();

@@ -27,6 +27,7 @@ public:
     bool CopyWaveFile();
 
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
     bool HasNewSoundFile() const override;
     CAlarmSound* StagedSound() override { return &m_Sound; }
 

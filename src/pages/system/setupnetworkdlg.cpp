@@ -60,6 +60,11 @@ bool CSetupNetworkDlg::SaveNetworkData()
     return true;
 }
 
+void CSetupNetworkDlg::ReloadSettings()
+{
+    m_Binder.Load(0);
+}
+
 void CSetupNetworkDlg::StoreSettings(bool)
 {
     SaveNetworkData();

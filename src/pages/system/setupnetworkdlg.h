@@ -28,6 +28,7 @@ public:
     // Writes both ports as typed and the chosen bandwidth (none chosen: left as stored).
     bool SaveNetworkData();
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
 
     void OnNetworkSetup();
     // Starts the updater with the language code, unless it runs already.

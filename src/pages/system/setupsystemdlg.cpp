@@ -94,6 +94,11 @@ bool CSetupSystemDlg::SaveSystemData()
     return true;
 }
 
+void CSetupSystemDlg::ReloadSettings()
+{
+    m_Binder.Load(0);
+}
+
 void CSetupSystemDlg::StoreSettings(bool)
 {
     SaveSystemData();

@@ -26,6 +26,7 @@ public:
     // Writes the site texts as typed.
     bool SaveSystemData();
     void StoreSettings(bool withFiles) override;
+    void ReloadSettings() override;
 
 protected:
     void OnInitDialog() override;

@@ -22,6 +22,7 @@ public:
     CGridUserlist* Grid() const;
     // One row per user of the user database.
     void FillUserList();
+    void ReloadSettings() override { FillUserList(); }
 
     void OnAdd();
     void OnEdit();
