@@ -9,6 +9,7 @@
 #include "setupwnd/pendingchangesdlg.h"
 #include "setupwnd/setuppage.h"
 #include "store/scheduletable.h"
+#include "store/settinggroups.h"
 #include "store/settingsarchive.h"
 
 #include <QDir>
