@@ -82,7 +82,7 @@ namespace {
 
 using Archive = CSettingsArchive;
 
-// Rows of the first `cameras` cameras, 24 letters each, as the recorder shows them.
+// Rows of the first `cameras` cameras, 24 letters each, as the schedule page shows them.
 QJsonArray PlanRows(QByteArrayView plan, int cameras)
 {
     QJsonArray rows;
@@ -95,7 +95,7 @@ QJsonArray PlanRows(QByteArrayView plan, int cameras)
     return rows;
 }
 
-// plan with the rows of cameras from `cameras` on as "N", the rest shown as the recorder shows it.
+// plan with the rows of cameras from `cameras` on as "N", the rest as the schedule page shows them.
 QByteArray Normalised(QByteArrayView plan, int cameras)
 {
     QByteArray out(plan.size(), 'N');
