@@ -53,6 +53,18 @@ QString SuggestedName()
                                           QLatin1String(CConfigTransfer::kSuffix));
 }
 
+// In remote mode, the road to the recorder's special days, with its list
+// fetched again: an apply of this run may have changed it. Null in local mode.
+std::unique_ptr<CSpecialDayLink> FreshSpecialDayList()
+{
+    CConfigApp& app = GetConfigApp();
+    if (!app.m_pSession)
+        return nullptr;
+    auto link = std::make_unique<CSpecialDayLink>(*app.m_pSession);
+    link->Fetch(QLatin1String(CSpecialDayStore::kListFile));
+    return link;
+}
+
 } // namespace
 
 CConfigTransfer::CConfigTransfer(CDlgConfigMain& dialog, QWidget* parent) : m_Dialog(dialog), m_pParent(parent) {}
@@ -77,12 +89,7 @@ bool CConfigTransfer::Export()
     // a store of its own, so that nothing the pages have staged is read.
     CScheduleTable schedule;
     schedule.Read(CScheduleTable::PathIn(app.FilesDir()));
-    std::unique_ptr<CSpecialDayLink> link;
-    if (app.m_pSession) {
-        link = std::make_unique<CSpecialDayLink>(*app.m_pSession);
-        // The recorder's list as it is now, after any apply of this run.
-        link->Fetch(QLatin1String(CSpecialDayStore::kListFile));
-    }
+    std::unique_ptr<CSpecialDayLink> link = FreshSpecialDayList();
     CSpecialDayStore days(CSpecialDayStore::FolderIn(app.FilesDir()), link.get());
 
     CSettingsArchive::Contents contents;
@@ -121,6 +128,8 @@ bool CConfigTransfer::Import()
     if (!schedule || !days)
         return false;
 
+    // The special-day page's store reads the recorder's list from the same folder.
+    FreshSpecialDayList();
     const CSettingsImport import(std::move(contents), RecorderCounts::Of(app.m_HwInfo));
     CSettingsImport::Outcome outcome;
     QString why;

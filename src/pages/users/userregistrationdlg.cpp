@@ -62,7 +62,7 @@ CUserRegistrationDlg::~CUserRegistrationDlg() = default;
 
 bool CUserRegistrationDlg::IsProtectedAccount(const QString& userId)
 {
-    return userId == kAdministrator || userId == kDefault;
+    return !CUserDatabase::LockedGroup(userId).isEmpty();
 }
 
 CUserRegistrationDlg::HiddenCameras CUserRegistrationDlg::ParseHiddenCameras(const QString& text)
