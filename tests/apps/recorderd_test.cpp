@@ -40,7 +40,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -705,9 +705,8 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
     bool titleShown = false;
     prompter->fileAnswers.push_back(file);
     prompter->dialogHandlers.push_back([&](QDialog* shown) {
-        for (QWidget* w : shown->findChildren<QWidget*>())
-            if (auto* label = qobject_cast<QLabel*>(w))
-                preview << label->text();
+        if (auto* summary = shown->findChild<QPlainTextEdit*>("summaryText"))
+            preview << summary->toPlainText();
         return int(QDialog::Accepted);
     });
     RunRemoteSetup(Record(other.Port(), "administrator", "s3cret-Pw"), ClientBase(), [&](CDlgConfigMain* dialog) {

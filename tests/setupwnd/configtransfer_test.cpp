@@ -14,7 +14,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -86,8 +86,8 @@ protected:
     void AnswerPreview(bool stage)
     {
         prompter->dialogHandlers.push_back([this, stage](QDialog* shown) {
-            for (QLabel* label : shown->findChildren<QLabel*>())
-                previewNotes << label->text();
+            if (auto* summary = shown->findChild<QPlainTextEdit*>("summaryText"))
+                previewNotes << summary->toPlainText();
             if (auto* table = shown->findChild<QTableWidget*>()) {
                 for (int row = 0; row < table->rowCount(); ++row) {
                     QStringList cells;
