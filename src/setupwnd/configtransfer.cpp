@@ -24,10 +24,10 @@ QString Text(const char* key, const QString& arg)
     return GetConfigApp().FormatLangText(QString::fromLatin1(key), "s", {arg});
 }
 
-// "17" or "17-32", numbered from 1 as the pages number them.
+// "17" or "17–32", numbered from 1 as the pages number them.
 QString Range(int first, int last)
 {
-    return first == last ? QString::number(first + 1) : QStringLiteral("%1-%2").arg(first + 1).arg(last + 1);
+    return first == last ? QString::number(first + 1) : QStringLiteral("%1\u2013%2").arg(first + 1).arg(last + 1);
 }
 
 QString SettingNames(const QStringList& codes)

@@ -718,8 +718,9 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
     });
     EXPECT_TRUE(stagedBeforeApply);
     EXPECT_TRUE(titleShown) << "the imported title did not reach the other recorder's picture";
-    EXPECT_TRUE(preview.join('\n').contains(GetConfigApp().FormatLangText("X010020", "s", {QString("5-8")})))
-        << preview.join('\n').toStdString();
+    for (const QString& skipped : {GetConfigApp().FormatLangText("X010020", "s", {QString("7")}),
+                                   GetConfigApp().FormatLangText("X010023", "s", {QString("5\u20138")})})
+        EXPECT_TRUE(preview.join('\n').contains(skipped)) << preview.join('\n').toStdString();
     EXPECT_EQ(prompter->Texts(), (QStringList{GetConfigApp().FormatLangText("X010005", "s", {file}),
                                               GetLangText("X010007"), GetLangText("S010002")}));
 
