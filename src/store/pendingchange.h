@@ -39,7 +39,9 @@ struct PendingChange
 
 // Every change staged in the stores and not yet applied: settings (a value
 // never stored is in force as the catalogue's default), the schedule's days
-// over the recorder's cameraCount cameras, the special days, then the users.
+// over the recorder's cameraCount cameras, the special days (before: the
+// date when it has a plan in force), then the users. Secret values (marked in
+// the catalogue) are never read into a change.
 // schedule and specialDays may be null (their page was never opened). Sound
 // files are staged outside the stores and are not among them.
 std::vector<PendingChange> CollectPendingChanges(CConfigDatabase& config, CUserDatabase& users,

@@ -68,7 +68,7 @@ QStringList CSpecialDayStore::List()
     const QStringList dates = StoredDates();
     m_Entries.clear();
     m_Entries.reserve(size_t(dates.size()));
-    m_Listed = QSet<QString>(dates.begin(), dates.end());
+    m_Listed = dates;
     for (const QString& date : dates)
         m_Entries.push_back({date, State::Listed});
     return dates;
@@ -181,10 +181,10 @@ bool CSpecialDayStore::Save(QString* why)
             done = ApplyDeleted(entry.date, failures);
         if (!done)
             left.push_back(entry);
-        else if (entry.state == State::Staged)
-            m_Listed.insert(entry.date);
+        else if (entry.state == State::Staged && !m_Listed.contains(entry.date))
+            m_Listed.append(entry.date);
         else if (entry.state == State::Deleted)
-            m_Listed.remove(entry.date);
+            m_Listed.removeAll(entry.date);
     }
     m_Entries = std::move(left);
     if (failures.isEmpty())
@@ -245,6 +245,20 @@ void CSpecialDayStore::Discard()
             QFile::remove(m_strFolder + name);
     }
     m_Entries.clear();
+}
+
+QStringList CSpecialDayStore::Dates() const
+{
+    QStringList dates;
+    for (const QString& date : m_Listed) {
+        const auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&date](const Entry& e) { return e.date == date; });
+        if (it == m_Entries.end() || it->state != State::Deleted)
+            dates << date;
+    }
+    for (const Entry& entry : m_Entries)
+        if (entry.state == State::Staged && !m_Listed.contains(entry.date))
+            dates << entry.date;
+    return dates;
 }
 
 bool CSpecialDayStore::Revert(const QString& date)

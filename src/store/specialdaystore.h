@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -98,6 +97,10 @@ public:
     int CountChanges() const;
     // The date has a plan in force: it was listed, or an apply stored it.
     bool WasListed(const QString& date) const { return m_Listed.contains(date); }
+    // The special days as they stand with what is staged: those with a plan
+    // in force in listing order (an apply's new ones last) and the new ones
+    // staged, in the order they were staged; deleted ones left out.
+    QStringList Dates() const;
     // Drops what is staged for the date: its staged plan goes, and the date
     // is listed again when it has a plan in force, else it leaves the
     // entries. False for a date with nothing staged.
@@ -126,5 +129,5 @@ private:
     QString m_strFolder;
     Peer* m_pPeer;
     std::vector<Entry> m_Entries;
-    QSet<QString> m_Listed;
+    QStringList m_Listed;  // dates with a plan in force
 };

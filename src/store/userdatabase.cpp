@@ -257,6 +257,7 @@ bool CUserDatabase::RestoreUser(const QString& userId)
     if (rc != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(reader, 2000);
+    sqlite3_db_config(reader, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(reader, "SELECT rowid, code, value FROM current WHERE user_id=?1 ORDER BY rowid", -1,
                            &stmt, nullptr)

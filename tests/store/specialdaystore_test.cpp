@@ -333,3 +333,35 @@ TEST_F(SpecialDayStoreTest, HostileDatesTouchNothingOutsideTheFolder)
 }
 
 } // namespace
+
+namespace {
+
+// What the page lists follows staging, deletion, apply and reverting: a
+// date with a plan in force goes back to its stored plan, a new one leaves.
+TEST_F(SpecialDayStoreTest, DatesAndRevertFollowWhatIsInForce)
+{
+    Write("2026-01-01.ss", Plan('M'));
+    Write("2026-02-02.ss", Plan('M'));
+    S store(folder);
+    store.List();
+    ASSERT_TRUE(store.Stage("2026-03-03", Plan('C')));
+    ASSERT_TRUE(store.MarkDeleted("2026-01-01"));
+    EXPECT_EQ(store.Dates(), (QStringList{"2026-02-02", "2026-03-03"}));
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(store.Dates(), (QStringList{"2026-02-02", "2026-03-03"}));
+    EXPECT_TRUE(store.WasListed("2026-03-03"));
+    EXPECT_FALSE(store.WasListed("2026-01-01"));
+
+    // Applied days are in force now: reverting a new edit keeps them listed.
+    ASSERT_TRUE(store.Stage("2026-03-03", Plan('N')));
+    ASSERT_TRUE(store.Stage("2026-04-04", Plan('N')));
+    ASSERT_TRUE(store.Revert("2026-03-03"));
+    ASSERT_TRUE(store.Revert("2026-04-04"));
+    EXPECT_FALSE(store.Revert("2026-04-04"));
+    EXPECT_EQ(store.Dates(), (QStringList{"2026-02-02", "2026-03-03"}));
+    EXPECT_EQ(Read("2026-03-03.ss"), Plan('C'));
+    EXPECT_EQ(Files(), (QStringList{"2026-02-02.ss", "2026-03-03.ss"}));
+    EXPECT_EQ(store.CountChanges(), 0);
+}
+
+} // namespace

@@ -81,15 +81,14 @@ void CSetupSpecialDayDlg::FillList()
 
 void CSetupSpecialDayDlg::ReloadSettings()
 {
-    // From the entries, not the folder: a fresh listing would forget what is staged.
+    // From the store as it stands, not the folder: a fresh listing would forget what is staged.
     QListWidget* list = ui->dayList;
     const QString shown = list->currentItem() ? list->currentItem()->text() : QString();
     {
         const QSignalBlocker blocker(list);
         list->clear();
-        for (const CSpecialDayStore::Entry& entry : m_pStore->Entries())
-            if (entry.state != CSpecialDayStore::State::Deleted)
-                list->addItem(Type0Date(entry.date));
+        for (const QString& date : m_pStore->Dates())
+            list->addItem(Type0Date(date));
     }
     const QList<QListWidgetItem*> found = list->findItems(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (shown.isEmpty() || found.isEmpty())
