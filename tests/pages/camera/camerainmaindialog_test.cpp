@@ -63,7 +63,9 @@ TEST_F(CameraInMainDialogTest, LeavingStoresThePanTiltChoiceAndApplyStoresTheRes
     page->findChild<QLineEdit*>("titleEdit")->setText("Gate");
     dialog->ShowPage(CDlgConfigMain::PageFrame);
     EXPECT_EQ(Stored("000009", 0), QStringLiteral("Dome"));
-    EXPECT_EQ(Stored("000004", 0), kNone);
+    // The count of pending changes on a page switch stages the title too; only the apply applies it.
+    EXPECT_EQ(Stored("000004", 0), QStringLiteral("Gate"));
+    EXPECT_NE(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
 
     GetConfigApp().m_HwInfo.videoStandard = 2;  // as the registry has it: no video-standard notice
     dialog->OnApply();
