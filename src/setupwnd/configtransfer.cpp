@@ -121,6 +121,9 @@ bool CConfigTransfer::Import()
     // The preview compares with everything staged so far, the edits still
     // held by the pages included.
     m_Dialog.FlushPages();
+    // The user page clears staged users when it first opens: open it before
+    // users are staged.
+    m_Dialog.OpenPage(CDlgConfigMain::PageUser);
     CSetupPage* schedulePage = m_Dialog.OpenPage(CDlgConfigMain::PageSchedule);
     CSetupPage* specialPage = m_Dialog.OpenPage(CDlgConfigMain::PageSpecialDay);
     CScheduleTable* schedule = schedulePage ? schedulePage->StagedSchedule() : nullptr;

@@ -178,6 +178,7 @@ TEST_F(ConfigTransferTest, AnImportIsPreviewedAndStagedButNotAppliedWhereItFits)
     EXPECT_EQ(dialog->Page(CDlgConfigMain::PageCamera)->findChild<QLineEdit*>("titleEdit")->text(), "Yard");
     EXPECT_GT(dialog->ChangeCount(), 0);
     EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 3).empty());
+    dialog->ShowPage(CDlgConfigMain::PageUser);
     QStringList ids;
     GetConfigApp().m_UserDB.GetUserIDs(ids);
     EXPECT_TRUE(ids.contains("bob"));
