@@ -84,8 +84,16 @@ CPendingChangesDlg::CPendingChangesDlg(QWidget* parent, std::vector<PendingChang
 {
     Build();
     setWindowTitle(Lang("W010028"));
+    // Before the import, the value shown is what is staged or in force now.
+    ui->changeTable->setHorizontalHeaderLabels(
+        {Lang("W010003"), Lang("W010004"), Lang("W010005"), Lang("W010029"), Lang("W010030")});
     ui->summaryText->setPlainText(summary.join(u'\n'));
     ui->summaryText->setVisible(!summary.isEmpty());
+    // Every note in sight up to a point; beyond it the box scrolls.
+    const int lines = std::min<int>(int(summary.size()), 8);
+    const QMargins margins = ui->summaryText->contentsMargins();
+    ui->summaryText->setFixedHeight(lines * ui->summaryText->fontMetrics().lineSpacing() + margins.top()
+                                    + margins.bottom() + 2 * int(ui->summaryText->document()->documentMargin()) + 2);
     ui->dropButton->hide();
     ui->closeButton->setText(Lang("C010009"));
     ConnectButtons(ui->stageButton, ui->closeButton);

@@ -129,6 +129,19 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"V010044", "s", {QStringLiteral("libformat")}},
         {"V010008", "d", {32}},
         {"V010045", "c", {QChar(u'Q')}},
+        {"X010005", "s", {QStringLiteral("/home/op/site.dvrsettings")}},
+        {"X010006", "s", {QStringLiteral("disk full")}},
+        {"X010009", "s", {QStringLiteral("disk full")}},
+        {"X010014", "s", {QStringLiteral("settings[3].index")}},
+        {"X010020", "s", {QStringLiteral("9\u201316")}},
+        {"X010021", "s", {QStringLiteral("13")}},
+        {"X010022", "s", {QStringLiteral("5")}},
+        {"X010023", "s", {QStringLiteral("9\u201316")}},
+        {"X010024", "s", {QStringLiteral("9\u201316")}},
+        {"X010025", "s", {QStringLiteral("F00001")}},
+        {"X010026", "s", {QStringLiteral("SMTP Password (700009)")}},
+        {"X010027", "s", {QStringLiteral("administrator")}},
+        {"X010028", "s", {QStringLiteral("nightguard")}},
     };
     QMap<QString, QString> values;
     for (const auto& [key, value] : ReadShippedFile().entries)
