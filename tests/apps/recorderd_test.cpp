@@ -210,6 +210,37 @@ private:
     bool m_bFirstWasKey = false;
 };
 
+// A second screen on a recorder, decoding the live picture of one camera.
+class Watcher
+{
+public:
+    explicit Watcher(const QString& base)
+    {
+        m_Client.SetBaseDir(base);
+        m_Client.SetOveralyCallback(&Viewer::OnFrame, &viewer);
+    }
+    ~Watcher() { Disconnect(); }
+
+    // Logs in and waits for the first pictures of the cameras in mask.
+    bool Watch(const _CONNECTINFO& record, int mask)
+    {
+        return m_Client.Connect(record) == 1 && m_Client.SendCamMask(mask, 0, 0, 0, 0) == 1
+            && QTest::qWaitFor([&] { return viewer.Decoded() >= 2; }, 10000);
+    }
+    void Disconnect()
+    {
+        m_Client.SetOveralyCallback(nullptr, nullptr);
+        m_Client.Disconnect();
+    }
+    // The title's band is as bright as the bars above it until a title darkens it.
+    double TitleShade() { return viewer.Mean(0, 0.1, 0.27, 0.45, 0.5) - viewer.Mean(0, 0.1, 0.55, 0.45, 0.63); }
+
+    Viewer viewer;
+
+private:
+    CExtClientMgr m_Client;
+};
+
 class RecorderAgentTest : public BaseFixture
 {
 protected:
@@ -562,17 +593,10 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
     ASSERT_TRUE(agent.Start());
 
     // A second screen on the recorder, watching camera 2.
-    CExtClientMgr watcher;
-    watcher.SetBaseDir(m_Recorder.path() + "/watcher/");
-    Viewer viewer;
-    watcher.SetOveralyCallback(&Viewer::OnFrame, &viewer);
-    ASSERT_EQ(watcher.Connect(Record(agent.Port(), "administrator", "s3cret-Pw")), 1);
-    ASSERT_EQ(watcher.SendCamMask(2, 0, 0, 0, 0), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Decoded() >= 2; }, 10000));
-    // The title's band is as bright as the bars above it until a title darkens it.
-    auto titleShade = [&] { return viewer.Mean(0, 0.1, 0.27, 0.45, 0.5) - viewer.Mean(0, 0.1, 0.55, 0.45, 0.63); };
-    const double shadeBefore = titleShade();
-    const double lumaBefore = viewer.Mean(0);
+    Watcher watcher(m_Recorder.path() + "/watcher/");
+    ASSERT_TRUE(watcher.Watch(Record(agent.Port(), "administrator", "s3cret-Pw"), 2));
+    const double shadeBefore = watcher.TitleShade();
+    const double lumaBefore = watcher.viewer.Mean(0);
 
     FakeHost host;
     qint64 appliedAfter = -1;
@@ -599,7 +623,7 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
                 QElapsedTimer timer;
                 timer.start();
                 QTest::mouseClick(dialog->findChild<QPushButton*>("applyButton"), Qt::LeftButton);
-                if (QTest::qWaitFor([&] { return titleShade() > shadeBefore + 25 && viewer.Mean(0) > lumaBefore + 40; }, 3000))
+                if (QTest::qWaitFor([&] { return watcher.TitleShade() > shadeBefore + 25 && watcher.viewer.Mean(0) > lumaBefore + 40; }, 3000))
                     appliedAfter = timer.elapsed();
             }
             QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
@@ -618,7 +642,6 @@ TEST_F(RecorderAgentTest, TheOperatorsWalkChangesTheRecordersLivePicture)
     EXPECT_LT(appliedAfter, 1000);
     EXPECT_EQ(host.Commands(WM_REMOTE_CONFIG_CLOSE, 1).size(), 1);
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
-    watcher.SetOveralyCallback(nullptr, nullptr);
     watcher.Disconnect();
     EXPECT_TRUE(agent.Stop());
 }
@@ -690,15 +713,9 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
     EXPECT_FALSE(exported.contains("$argon2"));
 
     // A second screen on the other recorder, watching camera 1.
-    CExtClientMgr watcher;
-    watcher.SetBaseDir(m_Recorder.path() + "/watcher/");
-    Viewer viewer;
-    watcher.SetOveralyCallback(&Viewer::OnFrame, &viewer);
-    ASSERT_EQ(watcher.Connect(Record(other.Port(), "administrator", "s3cret-Pw")), 1);
-    ASSERT_EQ(watcher.SendCamMask(1, 0, 0, 0, 0), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.Decoded() >= 2; }, 10000));
-    auto titleShade = [&] { return viewer.Mean(0, 0.1, 0.27, 0.45, 0.5) - viewer.Mean(0, 0.1, 0.55, 0.45, 0.63); };
-    const double shadeBefore = titleShade();
+    Watcher watcher(m_Recorder.path() + "/watcher/");
+    ASSERT_TRUE(watcher.Watch(Record(other.Port(), "administrator", "s3cret-Pw"), 1));
+    const double shadeBefore = watcher.TitleShade();
 
     QStringList preview;
     bool stagedBeforeApply = false;
@@ -714,7 +731,7 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
         QString title;
         stagedBeforeApply = GetConfigApp().m_ConfigDB.GetModData("000004", 0, title) && title == "Loading bay";
         QTest::mouseClick(dialog->findChild<QPushButton*>("applyButton"), Qt::LeftButton);
-        titleShown = QTest::qWaitFor([&] { return titleShade() > shadeBefore + 25; }, 3000);
+        titleShown = QTest::qWaitFor([&] { return watcher.TitleShade() > shadeBefore + 25; }, 3000);
     });
     EXPECT_TRUE(stagedBeforeApply);
     EXPECT_TRUE(titleShown) << "the imported title did not reach the other recorder's picture";
@@ -730,7 +747,6 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
     EXPECT_TRUE(db.GetModData("000004", 0, title));
     EXPECT_EQ(title, "Loading bay");
     EXPECT_FALSE(db.GetModData("000004", 6, title)) << "camera 7 is not on this recorder";
-    watcher.SetOveralyCallback(nullptr, nullptr);
     watcher.Disconnect();
     EXPECT_TRUE(first.Stop());
     EXPECT_TRUE(other.Stop());

@@ -102,6 +102,15 @@ protected:
 
     QString File(const char* name) const { return BaseDir() + QLatin1String(name); }
 
+    // An account in force, with its password and rights.
+    static void PresetUser(const char* id, const char* password, const char* rights)
+    {
+        CUserDatabase& users = GetConfigApp().m_UserDB;
+        ASSERT_TRUE(users.SaveModData("900002", id, password));
+        ASSERT_TRUE(users.SaveModData("900004", id, rights));
+        ASSERT_TRUE(users.AppayAll());
+    }
+
     FakeHost host;
     std::unique_ptr<CDlgConfigMain> dialog;
     QStringList previewNotes;
@@ -113,10 +122,7 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     Preset("000004", 0, "Gate");
     Preset("700009", 0, "smtp-pw-123");
     Preset("100023", 2, "ipserver-pw-456");
-    CUserDatabase& users = GetConfigApp().m_UserDB;
-    ASSERT_TRUE(users.SaveModData("900002", "alice", "alice-pw-789"));
-    ASSERT_TRUE(users.SaveModData("900004", "alice", "41"));
-    ASSERT_TRUE(users.AppayAll());
+    PresetUser("alice", "alice-pw-789", "41");
     OpenDialog(16);
     Stage("000004", 1, "Staged only");
 
@@ -137,10 +143,7 @@ TEST_F(ConfigTransferTest, AnImportIsPreviewedAndStagedButNotAppliedWhereItFits)
     Preset("000004", 0, "Yard");
     Preset("000004", 12, "Camera thirteen");
     Preset("300002", 3, "NC");
-    CUserDatabase& users = GetConfigApp().m_UserDB;
-    ASSERT_TRUE(users.SaveModData("900002", "bob", "bob-pw"));
-    ASSERT_TRUE(users.SaveModData("900004", "bob", "1"));
-    ASSERT_TRUE(users.AppayAll());
+    PresetUser("bob", "bob-pw", "1");
     OpenDialog(16);
     prompter->fileAnswers.push_back(File("copy.dvrsettings"));
     Click("exportButton");
