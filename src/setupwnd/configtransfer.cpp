@@ -9,6 +9,7 @@
 #include "setupwnd/setuppage.h"
 #include "store/scheduletable.h"
 #include "store/specialdaystore.h"
+#include "store/userdatabase.h"
 
 #include <QDate>
 #include <QDir>
@@ -92,9 +93,16 @@ bool CConfigTransfer::Export()
     std::unique_ptr<CSpecialDayLink> link = FreshSpecialDayList();
     CSpecialDayStore days(CSpecialDayStore::FolderIn(app.FilesDir()), link.get());
 
+    // A user deleted and not yet applied is gone only inside the dialog's open
+    // transaction; a connection of its own reads the users as applied.
+    CUserDatabase users;
     CSettingsArchive::Contents contents;
     QString why;
-    if (!CSettingsArchive::Collect(app.m_ConfigDB, app.m_UserDB, schedule, CSettingsArchive::StoredSpecialDays(days),
+    if (!users.OpenUserDB(app.FilesDir())) {
+        Tell(Text("X010006", users.LastError()), true);
+        return false;
+    }
+    if (!CSettingsArchive::Collect(app.m_ConfigDB, users, schedule, CSettingsArchive::StoredSpecialDays(days),
                                    RecorderCounts::Of(app.m_HwInfo), contents, &why)
         || !CSettingsArchive::Write(path, contents, &why)) {
         Tell(Text("X010006", why), true);

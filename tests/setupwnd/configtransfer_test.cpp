@@ -123,8 +123,12 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     Preset("700009", 0, "smtp-pw-123");
     Preset("100023", 2, "ipserver-pw-456");
     PresetUser("alice", "alice-pw-789", "41");
+    PresetUser("carol", "carol-pw", "1");
     OpenDialog(16);
     Stage("000004", 1, "Staged only");
+    // Deleted, and not applied: still an account of this recorder.
+    ASSERT_TRUE(GetConfigApp().m_UserDB.DeleteUser("carol"));
+    ASSERT_TRUE(GetConfigApp().m_UserDB.SaveModData("900004", "alice", "1"));
 
     prompter->fileAnswers.push_back(File("copy"));
     Click("exportButton");
@@ -133,6 +137,8 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     const QByteArray file = ReadAll(written);
     EXPECT_TRUE(file.contains("Gate"));
     EXPECT_TRUE(file.contains("alice"));
+    EXPECT_TRUE(file.contains("\"41\"")) << "alice's rights as applied";
+    EXPECT_TRUE(file.contains("carol"));
     for (const char* absent : {"Staged only", "smtp-pw-123", "ipserver-pw-456", "alice-pw-789", "$argon2"})
         EXPECT_FALSE(file.contains(absent)) << absent;
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), SettingGroup::kCamera) << "the staged title stays staged";
