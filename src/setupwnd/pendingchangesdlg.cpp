@@ -4,6 +4,7 @@
 
 #include "app/configapp.h"
 #include "setupwnd/dlgconfigmain.h"
+#include "setupwnd/setuppage.h"
 #include "store/settingcatalogue.h"
 
 #include <QFileInfo>
@@ -111,15 +112,8 @@ bool CPendingChangesDlg::ConfirmImport(QWidget* parent, std::vector<PendingChang
 void CPendingChangesDlg::Build()
 {
     SetupForm(*ui);
-    // Parented to the dark setup window: black text on the light background,
-    // grey where disabled.
-    QPalette pal = palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
-            pal.setColor(group, role, Qt::black);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        pal.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
-    setPalette(pal);
+    // Parented to the dark setup window, not to a page.
+    CSetupPage::PaintText(this);
 
     QTableWidget* table = ui->changeTable;
     table->setHorizontalHeaderLabels(

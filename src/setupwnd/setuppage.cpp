@@ -7,16 +7,19 @@
 CSetupPage::CSetupPage(CDlgConfigMain* owner, QWidget* parent) : QWidget(parent), m_pOwner(owner)
 {
     PaintBackground(this);
-    QPalette pal = palette();
+    PaintText(this);
+}
+
+void CSetupPage::PaintText(QWidget* widget)
+{
+    QPalette pal = widget->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(group, QPalette::WindowText, Qt::black);
         pal.setColor(group, QPalette::ButtonText, Qt::black);
     }
-    // Disabled controls get a grey that reads on the light page, not the dark
-    // frame's white text.
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(QPalette::Disabled, role, QColor(109, 109, 109));
-    setPalette(pal);
+    widget->setPalette(pal);
 }
 
 void CSetupPage::PaintBackground(QWidget* widget)

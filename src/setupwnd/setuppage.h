@@ -21,6 +21,9 @@ public:
     static constexpr QRgb kBackground = 0xF3F3F3;
     // Paints widget, and the buttons it inherits its palette to, on kBackground.
     static void PaintBackground(QWidget* widget);
+    // Black text on that background, and a grey that reads on it where
+    // disabled (not the dark frame's white).
+    static void PaintText(QWidget* widget);
 
     explicit CSetupPage(CDlgConfigMain* owner, QWidget* parent = nullptr);
     ~CSetupPage() override;
