@@ -375,24 +375,40 @@ void CDlgConfigMain::OnApply()
     UpdateChangeCount();
 }
 
+CScheduleTable* CDlgConfigMain::StagedSchedule() const
+{
+    CSetupPage* page = Page(PageSchedule);
+    return page ? page->StagedSchedule() : nullptr;
+}
+
+CSpecialDayStore* CDlgConfigMain::StagedSpecialDays() const
+{
+    CSetupPage* page = Page(PageSpecialDay);
+    return page ? page->StagedSpecialDays() : nullptr;
+}
+
+std::vector<CAlarmSound*> CDlgConfigMain::NewSounds() const
+{
+    std::vector<CAlarmSound*> sounds;
+    for (int index : {PageMotion, PageSensor}) {
+        CSetupPage* page = Page(index);
+        if (CAlarmSound* sound = page ? page->StagedSound() : nullptr; sound && sound->HasNewSoundFile())
+            sounds.push_back(sound);
+    }
+    return sounds;
+}
+
 std::vector<PendingChange> CDlgConfigMain::PendingChanges(bool flush)
 {
     CConfigApp& app = GetConfigApp();
     if (flush)
         StorePages(false);
-    CSetupPage* schedule = Page(PageSchedule);
-    CSetupPage* specialDays = Page(PageSpecialDay);
-    std::vector<PendingChange> changes =
-        CollectPendingChanges(app.m_ConfigDB, app.m_UserDB, schedule ? schedule->StagedSchedule() : nullptr,
-                              int(app.m_HwInfo.cameraCount), specialDays ? specialDays->StagedSpecialDays() : nullptr);
+    std::vector<PendingChange> changes = CollectPendingChanges(app.m_ConfigDB, app.m_UserDB, StagedSchedule(),
+                                                               int(app.m_HwInfo.cameraCount), StagedSpecialDays());
     // Only a local apply copies a chosen sound into place.
     if (!isLocal())
         return changes;
-    for (int index : {PageMotion, PageSensor}) {
-        CSetupPage* page = Page(index);
-        const CAlarmSound* sound = page ? page->StagedSound() : nullptr;
-        if (!sound || !sound->HasNewSoundFile())
-            continue;
+    for (const CAlarmSound* sound : NewSounds()) {
         PendingChange change;
         change.kind = PendingChange::Kind::SoundFile;
         const QString target = sound->TargetPath();
@@ -410,19 +426,14 @@ bool CDlgConfigMain::DropChange(const PendingChange& change)
     CConfigApp& app = GetConfigApp();
     bool dropped = false;
     if (change.kind == PendingChange::Kind::SoundFile) {
-        for (int index : {PageMotion, PageSensor}) {
-            CSetupPage* page = Page(index);
-            CAlarmSound* sound = page ? page->StagedSound() : nullptr;
-            if (sound && sound->HasNewSoundFile() && QFileInfo(sound->TargetPath()).fileName() == change.key) {
+        for (CAlarmSound* sound : NewSounds()) {
+            if (QFileInfo(sound->TargetPath()).fileName() == change.key) {
                 sound->Revert();
                 dropped = true;
             }
         }
     } else {
-        CSetupPage* schedule = Page(PageSchedule);
-        CSetupPage* specialDays = Page(PageSpecialDay);
-        dropped = DropPendingChange(change, app.m_ConfigDB, app.m_UserDB, schedule ? schedule->StagedSchedule() : nullptr,
-                                    specialDays ? specialDays->StagedSpecialDays() : nullptr);
+        dropped = DropPendingChange(change, app.m_ConfigDB, app.m_UserDB, StagedSchedule(), StagedSpecialDays());
     }
     if (dropped)
         ReloadPages();

@@ -10,7 +10,10 @@
 #include <map>
 #include <vector>
 
+class CAlarmSound;
+class CScheduleTable;
 class CSetupPage;
+class CSpecialDayStore;
 struct tagFrameInfo;
 namespace Ui { class CDlgConfigMain; }
 
@@ -99,6 +102,11 @@ private:
     CSetupPage* CreatePage(int index);
     void MovePagesToArea();
     void StorePages(bool apply);
+    // What the schedule and special-day pages stage, once they exist.
+    CScheduleTable* StagedSchedule() const;
+    CSpecialDayStore* StagedSpecialDays() const;
+    // The alarm sounds chosen on the motion and sensor pages and not yet copied into place.
+    std::vector<CAlarmSound*> NewSounds() const;
     void CommitTransactions();
 
     std::unique_ptr<Ui::CDlgConfigMain> ui;
