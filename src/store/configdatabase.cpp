@@ -119,13 +119,13 @@ uint32_t CConfigDatabase::CheckChanged()
 bool CConfigDatabase::AppayAll()
 {
     // A savepoint, so that a failure half-way leaves the staged values staged.
-    if (!Exec("SAVEPOINT appay"))
+    if (!Savepoint("appay"))
         return false;
     if (Exec("INSERT OR REPLACE INTO current(code, idx, value) SELECT code, idx, value FROM staged;"
              "DELETE FROM staged")) {
-        return Exec("RELEASE appay");
+        return ReleaseSavepoint("appay");
     }
-    Exec("ROLLBACK TO appay; RELEASE appay");
+    RollbackToSavepoint("appay");
     return false;
 }
 

@@ -170,7 +170,7 @@ int CUserDatabase::GetUserIDs(QStringList& ids)
 
 bool CUserDatabase::DeleteUser(const QString& userId)
 {
-    if (!Exec("SAVEPOINT remove_user"))
+    if (!Savepoint("remove_user"))
         return false;
     CQuery fromCurrent(*this, "DELETE FROM current WHERE user_id=?1");
     CQuery fromStaged(*this, "DELETE FROM staged WHERE user_id=?1");
@@ -183,10 +183,10 @@ bool CUserDatabase::DeleteUser(const QString& userId)
     if (ok && applied > 0)
         ok = mark.Bind(1, userId).Run();
     if (!ok) {
-        Exec("ROLLBACK TO remove_user; RELEASE remove_user");
+        RollbackToSavepoint("remove_user");
         return false;
     }
-    return Exec("RELEASE remove_user") && applied + staged > 0;
+    return ReleaseSavepoint("remove_user") && applied + staged > 0;
 }
 
 bool CUserDatabase::ResetModData()
@@ -284,7 +284,7 @@ bool CUserDatabase::RestoreUser(const QString& userId)
     if (step != SQLITE_DONE || rows.empty())
         return false;
 
-    if (!Exec("SAVEPOINT restore_user"))
+    if (!Savepoint("restore_user"))
         return false;
     bool ok = true;
     for (const Row& row : rows) {
@@ -296,24 +296,24 @@ bool CUserDatabase::RestoreUser(const QString& userId)
     CQuery unmark(*this, "DELETE FROM removed WHERE user_id=?1");
     ok = ok && unmark.Bind(1, userId).Run();
     if (!ok) {
-        Exec("ROLLBACK TO restore_user; RELEASE restore_user");
+        RollbackToSavepoint("restore_user");
         return false;
     }
-    return Exec("RELEASE restore_user");
+    return ReleaseSavepoint("restore_user");
 }
 
 bool CUserDatabase::AppayAll()
 {
-    if (!Exec("SAVEPOINT appay"))
+    if (!Savepoint("appay"))
         return false;
     // "WHERE true" keeps SQLite from reading ON CONFLICT as a join clause.
     if (Exec("INSERT INTO current(user_id, code, value) SELECT user_id, code, value FROM staged WHERE true"
              " ORDER BY rowid ON CONFLICT(user_id, code) DO UPDATE SET value=excluded.value;"
              "DELETE FROM staged;"
              "DELETE FROM removed")) {
-        return Exec("RELEASE appay");
+        return ReleaseSavepoint("appay");
     }
-    Exec("ROLLBACK TO appay; RELEASE appay");
+    RollbackToSavepoint("appay");
     return false;
 }
 
