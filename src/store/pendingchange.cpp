@@ -34,10 +34,10 @@ std::vector<PendingChange> CollectPendingChanges(CConfigDatabase& config, CUserD
 
     for (CConfigDatabase::StagedRow& row : config.StagedRows()) {
         PendingChange change = Make(Kind::Setting, row.code, row.index);
-        if (IsSecret(row.code)) {
+        const SettingRow* known = FindSettingRow(row.code.toStdString());
+        if (known && known->secret) {
             change.secret = true;
         } else {
-            const SettingRow* known = FindSettingRow(row.code.toStdString());
             change.before = row.current.value_or(known ? QString::fromUtf8(known->defaultValue) : QString());
             change.after = std::move(row.staged);
         }

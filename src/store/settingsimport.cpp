@@ -153,8 +153,7 @@ bool CSettingsImport::MakePlan(CConfigDatabase& config, CUserDatabase& users, co
             for (int index = 0; index < indices; ++index) {
                 const auto it = fromFile.find({code, index});
                 const QString value = it == fromFile.end() ? defaultValue : it->second;
-                QString now = defaultValue;
-                config.GetModData(code, index, now);
+                const QString now = ReadSetting(config, row, index);
                 if (value == now)
                     continue;
                 plan.settings.push_back({code, index, value, defaultValue});

@@ -81,9 +81,6 @@ public:
     bool Stage(CConfigDatabase& config, CUserDatabase& users, CScheduleTable& schedule, CSpecialDayStore& specialDays,
                QString* why = nullptr) const;
 
-    const CSettingsArchive::Contents& Contents() const { return m_Contents; }
-    RecorderCounts Here() const { return m_Here; }
-
 private:
     struct Plan;
     bool MakePlan(CConfigDatabase& config, CUserDatabase& users, const CScheduleTable& schedule,
