@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QDialog;
 class QWidget;
 
@@ -15,6 +18,19 @@ class QWidget;
 class DVRCONFIG_EXPORT IPrompter
 {
 public:
+    // A window saying what the program waits for, with a Cancel button; it
+    // is shown while the object lives and never runs a modal loop of its own.
+    class DVRCONFIG_EXPORT IProgress
+    {
+    public:
+        virtual ~IProgress();
+        virtual void SetText(const QString& text) = 0;
+        // The operator pressed Cancel (or closed the window).
+        virtual bool Cancelled() const = 0;
+        // Called from the event loop when the operator cancels; none to stop being called.
+        virtual void OnCancel(std::function<void()> cancelled) = 0;
+    };
+
     virtual ~IPrompter();
 
     // Returns the button pressed.
@@ -31,6 +47,8 @@ public:
     virtual QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) = 0;
     // Runs a modal sub-dialog; returns its result code.
     virtual int ExecDialog(QDialog* dialog) = 0;
+    // Shows a modal progress window at once; the caller runs the event loop.
+    virtual std::unique_ptr<IProgress> Progress(QWidget* parent, const QString& caption, const QString& cancelText) = 0;
 };
 
 // Real boxes: application-modal, texts as given.
@@ -45,4 +63,8 @@ public:
                          const QString& filter) override;
     QColor GetColor(QWidget* parent, const QColor& initial, const QString& title) override;
     int ExecDialog(QDialog* dialog) override;
+    std::unique_ptr<IProgress> Progress(QWidget* parent, const QString& caption, const QString& cancelText) override;
+
+private:
+    class ProgressWindow;
 };
