@@ -4,6 +4,7 @@
 
 #include "app/configapp.h"
 #include "app/recorderlink.h"
+#include "app/requestbatch.h"
 #include "platform/gui/prompter.h"
 
 #include <QAbstractButton>
@@ -215,6 +216,7 @@ void CInfoLogDlg::LoadSelectedDay()
     if (!IsLocal()) {
         IRecorderLink* session = GetConfigApp().m_pSession;
         setCursor(Qt::WaitCursor);
+        CRequestBatch batch(QStringLiteral("Reading the log"));
         const bool fetched = session && session->ReqConfigFile(kLogFolder, LogFileName(stem));
         unsetCursor();
         if (!fetched)
@@ -375,22 +377,41 @@ void CInfoLogDlg::OnDeleteLog()
 
     // Only days that have a log: a range of years asks for no request per day.
     IRecorderLink* session = IsLocal() ? nullptr : app.m_pSession;
-    if (session)
-        session->ReqConfigFile(kLogFolder, kLogList);
     int deleted = 0;
-    for (const QDate& day : LoggedDays(false)) {
-        if (day < from || day > to)
-            continue;
-        const QString name = LogFileName(CDayLogFile::Stem(day));
-        if (IsLocal())
-            deleted += QFile::remove(LogFolder() + name) ? 1 : 0;
-        else if (session)
-            deleted += session->SendCommandDelFile(kLogFolder, name) ? 1 : 0;
+    qsizetype chosen = 0;
+    bool cancelled = false;
+    {
+        CRequestBatch batch(QStringLiteral("Deleting log days"));
+        if (session)
+            session->ReqConfigFile(kLogFolder, kLogList);
+        QStringList names;
+        for (const QDate& day : LoggedDays(false)) {
+            if (day >= from && day <= to)
+                names << LogFileName(CDayLogFile::Stem(day));
+        }
+        chosen = names.size();
+        batch.SetCount(int(chosen));
+        for (const QString& name : names) {
+            if (batch.Cancelled())
+                break;
+            batch.Step();
+            if (IsLocal())
+                deleted += QFile::remove(LogFolder() + name) ? 1 : 0;
+            else if (session)
+                deleted += session->SendCommandDelFile(kLogFolder, name) ? 1 : 0;
+        }
+        cancelled = batch.Cancelled();
     }
-    // The recorder rewrote its index; marks follow it.
+    // The recorder rewrote its index; marks follow it. Asked after a cancel too.
     if (session && deleted)
         session->ReqConfigFile(kLogFolder, kLogList);
-    if (deleted == 0)
+    if (cancelled)
+        app.Prompter().MessageBox(this,
+                                  QStringLiteral("Deleting was cancelled: the logs of %1 of %2 days were deleted.")
+                                      .arg(deleted)
+                                      .arg(chosen),
+                                  GetLangText("A010019"));
+    else if (deleted == 0)
         Message("L010021");
     MarkMonth();
 }

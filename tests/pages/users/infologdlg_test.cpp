@@ -3,6 +3,7 @@
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
+#include "entry/requestwaiter.h"
 #include "pages/users/infologdlg.h"
 #include "store/daylogfile.h"
 
@@ -535,6 +536,91 @@ TEST_F(InfoLogRemoteTest, MarksFromTheIndexListsFetchedCopiesAndDeletesThroughTh
     Click("deleteButton");
     Wait();
     EXPECT_EQ(prompter->Texts(), (QStringList{"Delete the logs of the chosen days?", "There was no log to delete."}));
+}
+
+// Deletions the recorder answers as the network client waits for them:
+// the first ones at once, the later ones never.
+class WaitingSession : public CopyingSession
+{
+public:
+    int answeredDeletes = 0;
+
+    int SendCommandDelFile(const QString& folder, const QString& file) override
+    {
+        auto pending = std::make_shared<CClientLink::Pending>();
+        if (answeredDeletes > 0) {
+            --answeredDeletes;
+            pending->Complete({true, CClientLink::NoFailure, {}, {}});
+        }
+        unanswered.push_back(pending);
+        if (CRequestWaiter::Wait(*pending, 10000, folder + u'/' + file) != CExtClientMgr::WaitResult::Answered) {
+            calls << QStringLiteral("SendCommandDelFile %1/%2").arg(folder, file);
+            return 0;
+        }
+        return CopyingSession::SendCommandDelFile(folder, file);
+    }
+
+    std::vector<CClientLink::PendingPtr> unanswered;
+};
+
+class InfoLogCancelTest : public InfoLogDlgTest
+{
+protected:
+    void SetUp() override
+    {
+        InfoLogDlgTest::SetUp();
+        ASSERT_TRUE(m_Recorder.isValid());
+        session.recorder = m_Recorder.path() + '/';
+        GetConfigApp().m_nConfigType = 2;
+        GetConfigApp().m_pSession = &session;
+    }
+
+    QTemporaryDir m_Recorder;
+    WaitingSession session;
+};
+
+TEST_F(InfoLogCancelTest, CancellingARangeDeleteStopsItSaysHowManyWentAndReadsTheIndexAgain)
+{
+    const QDate today = QDate::currentDate();
+    QByteArray index;
+    QStringList names;
+    for (int back = 5; back >= 1; --back) {
+        const QString stem = CDayLogFile::Stem(today.addDays(-back));
+        QDir().mkpath(session.recorder + "LOG");
+        QFile log(session.recorder + "LOG/" + stem + ".log");
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("2,10:00:00,a\n");
+        index += stem.toLatin1();
+        names << "SendCommandDelFile LOG/" + stem + ".log";
+    }
+    QFile list(session.recorder + "LOG/Log.lst");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(index);
+    list.close();
+    Open();
+
+    session.answeredDeletes = 2;
+    prompter->cancelProgressAfter = {0};
+    prompter->answers.push_back(QMessageBox::Yes);
+    session.calls.clear();
+    Child<QDateEdit>("deleteFromDate")->setDate(today.addDays(-5));
+    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
+    Click("deleteButton");
+    Wait();
+
+    // The third is the one cancelled; none is asked after it.
+    EXPECT_EQ(session.Matching("SendCommandDelFile"), names.mid(0, 3));
+    const QStringList after = session.calls.mid(session.calls.indexOf(names[2]) + 1);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), "ReqConfigFile LOG/Log.lst");
+    EXPECT_EQ(prompter->Texts(), (QStringList{"Delete the logs of the chosen days?",
+                                              "Deleting was cancelled: the logs of 2 of 5 days were deleted."}));
+    ASSERT_EQ(prompter->progresses.size(), 1);
+    EXPECT_EQ(prompter->progresses[0].texts, QStringList{QStringLiteral("Deleting log days: 3 of 5\u2026")});
+    EXPECT_FALSE(prompter->progresses[0].open);
+    EXPECT_FALSE(Marked(today.addDays(-5)));
+    if (today.addDays(-3).month() == today.month())
+        EXPECT_TRUE(Marked(today.addDays(-3)));
 }
 
 } // namespace
