@@ -3,6 +3,7 @@
 #include "ui_setupspecialdaydlg.h"
 
 #include "app/configapp.h"
+#include "app/requestbatch.h"
 #include "app/specialdaylink.h"
 #include "pages/camera/gridschedulesetup.h"
 #include "platform/gui/prompter.h"
@@ -113,6 +114,8 @@ void CSetupSpecialDayDlg::ShowSelectedDay()
     if (selected.isEmpty())
         return;
     const QString date = Type0Date(selected.first()->text());
+    // In remote mode the plan in force is fetched first; a cancel shows nothing new.
+    CRequestBatch batch(QStringLiteral("Reading the special day"));
     if (!m_pStore->ReadPlan(date, m_Plan))
         return;
     ui->planGrid->ShowPlan(m_Plan);

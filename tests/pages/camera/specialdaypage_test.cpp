@@ -5,6 +5,7 @@
 
 #include "app/configapp.h"
 #include "controls/colorref.h"
+#include "entry/requestwaiter.h"
 #include "pages/camera/gridschedulesetup.h"
 #include "pages/camera/setupspecialdaydlg.h"
 #include "store/recordingmode.h"
@@ -272,8 +273,9 @@ TEST_F(SpecialDayPageTest, ClosingWithoutApplyRemovesTheStagedPlansOnly)
 }
 
 // Remote mode: the page lists the recorder's days from its list, fetches a
-// plan when it is shown, uploads and deletes through the session on apply,
-// and leaves none of the copies behind when it closes.
+// plan when it is shown, gives the apply the days to put and delete on the
+// recorder (the apply sends them; the page's own save then only brings the
+// local copies along), and leaves none of the copies behind when it closes.
 TEST_F(SpecialDayPageTest, RemoteDaysComeFromTheRecordersListAndGoBackThroughTheSession)
 {
     CConfigApp& app = GetConfigApp();
@@ -298,14 +300,54 @@ TEST_F(SpecialDayPageTest, RemoteDaysComeFromTheRecordersListAndGoBackThroughThe
     ClickItem(1);
     Press("deleteButton");
     AddDay(QDate(2026, 10, 10));
+    std::vector<CSpecialDayStore::PeerChange> changes;
+    ASSERT_TRUE(page->StagedSpecialDays()->PeerChanges(changes));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].file, "2026-02-02.ss");
+    EXPECT_FALSE(changes[0].content);
+    EXPECT_EQ(changes[1].file, "2026-10-10.ss");
+    EXPECT_EQ(changes[1].content.value_or(QByteArray()).size(), CSpecialDayStore::kPlanSize);
     ASSERT_TRUE(page->SaveSpecialDayFiles());
-    EXPECT_EQ(session->Matching("SendCommand"),
-              (QStringList{"SendCommandDelFile Specialday/2026-02-02.ss",
-                           "SendCommandWithFile Specialday/2026-10-10.ss"}));
+    EXPECT_TRUE(session->Matching("SendCommand").isEmpty());
+    EXPECT_EQ(page->CountSpecialDayChanges(), 0);
 
     page.reset();
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
     EXPECT_EQ(QDir(BaseDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+}
+
+// A recorder that never answers the fetch of a plan, waited for as the network client does.
+class SilentPlanSession : public FakeSession
+{
+public:
+    int ReqConfigFile(const QString& folder, const QString& file) override
+    {
+        FakeSession::ReqConfigFile(folder, file);
+        CClientLink::Pending pending;
+        return CRequestWaiter::Wait(pending, 10000, folder + u'/' + file) == CExtClientMgr::WaitResult::Answered ? 1 : 0;
+    }
+};
+
+TEST_F(SpecialDayPageTest, ACancelledFetchOfAPlanShowsNothingNew)
+{
+    CConfigApp& app = GetConfigApp();
+    auto* session = new SilentPlanSession;
+    app.m_pSession = session;
+    app.m_nConfigType = 0;
+    folder = CSpecialDayStore::FolderIn(session->LocalFolder());
+    Plant("Special.lst", "2026-01-012026-02-02");
+    Plant("2026-02-02.ss", Plan('S', 'S'));  // a copy from before
+    Open();
+    const QByteArray before = grid->Letters();
+
+    prompter->cancelProgressAfter = {0};
+    ClickItem(1);
+    EXPECT_EQ(grid->Letters(), before);
+    ASSERT_EQ(prompter->progresses.size(), 1);
+    EXPECT_TRUE(prompter->progresses[0].cancelled);
+    EXPECT_EQ(prompter->progresses[0].texts,
+              QStringList{QStringLiteral("Reading the special day: Specialday/2026-02-02.ss\u2026")});
+    EXPECT_EQ(session->Matching("ReqConfigFile"), QStringList{"ReqConfigFile Specialday/2026-02-02.ss"});
 }
 
 } // namespace
