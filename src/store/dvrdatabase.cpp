@@ -262,6 +262,7 @@ bool CDvrDatabase::Open(const QString& filePath, const Schema& schema)
     }
 
     RestrictToOwner(path);
+    m_pSchema = &schema;
     CQuery mode(*this, "PRAGMA journal_mode=WAL");
     if (!mode.Next() || mode.Text(0) != QLatin1String("wal"))
         return Fail(QStringLiteral("Cannot open %1 for writing: %2").arg(name, ErrorOf(m_pDb)));
@@ -370,6 +371,63 @@ bool CDvrDatabase::SnapshotFile(const QString& path, qint64 maxSize, QByteArray&
     QFile file(copyPath);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize)
         return FailWith(why, QStringLiteral("cannot read the snapshot"));
+    data = file.readAll();
+    return true;
+}
+
+bool CDvrDatabase::SnapshotOpenState(qint64 maxSize, QByteArray& data, QString* why)
+{
+    if (!m_pDb || !m_pSchema)
+        return FailWith(why, QStringLiteral("no database is open"));
+    // SQLite's backup and VACUUM INTO refuse a connection that is writing,
+    // so the rows are copied into a new file of the same schema.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return FailWith(why, QStringLiteral("no temporary folder"));
+    const QString copyPath = scratch.filePath(QStringLiteral("snapshot"));
+    {
+        const Connection copy = OpenFile(copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const QByteArray init = QByteArrayLiteral("BEGIN;PRAGMA application_id=") + QByteArray::number(m_pSchema->applicationId)
+            + QByteArrayLiteral(";PRAGMA user_version=") + QByteArray::number(m_pSchema->version) + ';' + m_pSchema->createSql + ';';
+        if (!copy || sqlite3_exec(copy.get(), init.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return FailWith(why, QStringLiteral("cannot make the copy: %1").arg(copy ? ErrorOf(copy.get()) : QString()));
+        const std::optional<std::vector<SchemaEntry>> tables = ReadSchema(copy.get());
+        if (!tables)
+            return FailWith(why, QStringLiteral("cannot read the copy's tables"));
+        for (const SchemaEntry& table : *tables) {
+            if (table.type != "table")
+                continue;
+            // Names from our own schema; quoted all the same.
+            const QByteArray name = '"' + QByteArray(table.name).replace('"', "\"\"") + '"';
+            const Statement source = Prepare(m_pDb, ("SELECT * FROM " + name).constData());
+            if (!source)
+                return FailWith(why, QStringLiteral("cannot read %1: %2").arg(QString::fromUtf8(table.name), ErrorOf(m_pDb)));
+            const int columns = sqlite3_column_count(source.get());
+            QByteArray insert = "INSERT INTO " + name + " VALUES(?";
+            for (int c = 1; c < columns; ++c)
+                insert += ",?";
+            const Statement target = Prepare(copy.get(), (insert + ')').constData());
+            if (!target)
+                return FailWith(why, QStringLiteral("cannot write the copy: %1").arg(ErrorOf(copy.get())));
+            int rc;
+            while ((rc = sqlite3_step(source.get())) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c)
+                    sqlite3_bind_value(target.get(), c + 1, sqlite3_column_value(source.get(), c));
+                if (sqlite3_step(target.get()) != SQLITE_DONE)
+                    return FailWith(why, QStringLiteral("cannot write the copy: %1").arg(ErrorOf(copy.get())));
+                sqlite3_reset(target.get());
+            }
+            if (rc != SQLITE_DONE)
+                return FailWith(why, QStringLiteral("cannot read %1: %2").arg(QString::fromUtf8(table.name), ErrorOf(m_pDb)));
+        }
+        if (sqlite3_exec(copy.get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return FailWith(why, QStringLiteral("cannot write the copy: %1").arg(ErrorOf(copy.get())));
+    }
+    QFile file(copyPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return FailWith(why, QStringLiteral("cannot read the copy"));
+    if (file.size() > maxSize)
+        return FailWith(why, QStringLiteral("the database is larger than %1 bytes").arg(maxSize));
     data = file.readAll();
     return true;
 }

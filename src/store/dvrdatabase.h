@@ -60,6 +60,12 @@ public:
     // holds open is not replaced.
     static bool AdoptFile(const QString& staged, const QString& target, QString* why = nullptr);
 
+    // What this connection reads now, its open transaction included, as one
+    // self-contained file of the same schema: what an apply would put in
+    // force, taken before anything is committed. The connection is left as
+    // it was. False when none could be made or it would exceed maxSize.
+    bool SnapshotOpenState(qint64 maxSize, QByteArray& data, QString* why = nullptr);
+
 protected:
     bool Open(const QString& filePath, const Schema& schema);
     void Close();
@@ -107,6 +113,7 @@ protected:
 
     sqlite3* m_pDb = nullptr;
     QString m_strLastError;
+    const Schema* m_pSchema = nullptr;  // of the open file
 
 private:
     bool Fail(const QString& text);

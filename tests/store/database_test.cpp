@@ -351,6 +351,49 @@ TEST_F(DatabaseTest, TheCommittedFileAloneHoldsEveryValue)
     EXPECT_EQ(out, QStringLiteral("Depot"));
 }
 
+TEST_F(DatabaseTest, TheOpenStateIsCopiedWithTheTransactionAndTheConnectionIsLeftAsItWas)
+{
+    // What a remote apply sends before anything is committed here.
+    OpenConfig();
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("Depot"), QString());
+    Apply(config);
+    config.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("Harbour"), QString());
+    const uint32_t pending = config.CheckChanged();
+    ASSERT_NE(pending, 0u);
+
+    ASSERT_TRUE(config.Savepoint("upload"));
+    ASSERT_TRUE(config.AppayAll());
+    QByteArray data;
+    QString why;
+    ASSERT_TRUE(config.SnapshotOpenState(1 << 20, data, &why)) << why.toStdString();
+    ASSERT_TRUE(config.RollbackToSavepoint("upload"));
+    EXPECT_EQ(config.CheckChanged(), pending);
+    EXPECT_FALSE(config.SnapshotOpenState(100, data, &why));  // larger than allowed
+
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(other.path()).mkpath(QStringLiteral("config")));
+    const QString copyPath = other.path() + QStringLiteral("/config/config.dat");
+    QFile file(copyPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(config.Savepoint("upload") && config.AppayAll() && config.SnapshotOpenState(1 << 20, data, &why));
+    config.RollbackToSavepoint("upload");
+    file.write(data);
+    file.close();
+    ASSERT_TRUE(CConfigDatabase::CheckReceivedFile(copyPath, &why)) << why.toStdString();
+    CConfigDatabase copy;
+    ASSERT_TRUE(copy.OpenConfigDB(other.path() + u'/')) << copy.LastError().toStdString();
+    QString out;
+    ASSERT_TRUE(copy.GetModData(QStringLiteral("700001"), 0, out));
+    EXPECT_EQ(out, QStringLiteral("Harbour"));
+    EXPECT_EQ(copy.CheckChanged(), 0u);
+
+    // Nothing of it reached the file here.
+    CConfigDatabase reader;
+    ASSERT_TRUE(reader.OpenConfigDB(Base()));
+    ASSERT_TRUE(reader.GetModData(QStringLiteral("700001"), 0, out));
+    EXPECT_EQ(out, QStringLiteral("Depot"));
+}
+
 // ---- files -----------------------------------------------------------------
 
 TEST_F(DatabaseTest, FilesAreCreatedForTheOwnerOnly)
