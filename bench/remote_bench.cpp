@@ -8,16 +8,14 @@
 //  - the client's CPU per live frame of 704 x 480: decoding the recorder's
 //    H.264 frame to packed 4:2:2 and converting it to 24-bit colour for the
 //    page (goal: 2 ms).
+#include "support/benchrecorder.h"
 #include "support/qtbenchmain.h"
-#include "support/recorderonthread.h"
 #include "codec/multicodec.h"
 #include "codec/yuv422torgb24.h"
 #include "app/configapp.h"
 #include "entry/remotesession.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
-#include "net/remotefiletable.h"
-#include "store/configdatabase.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,78 +23,21 @@
 extern "C" {
 #include <libavutil/log.h>
 }
-#include <openssl/evp.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <memory>
 
 namespace {
 
-constexpr const char* kPassword = "bench-password";
-
-// The recorder with a full set of files: settings for 64 cameras.
-class Recorder
-{
-public:
-    explicit Recorder(bool realHash)
-        : m_Server(realHash ? QString::fromLatin1(kPassword) : QString(), [](CRecorderServer& server) {
-              tagHwInfo board;
-              board.cameraCount = 64;
-              server.SetBoardInfo(board);
-          })
-    {
-        const QString base = m_Server.Base();
-        CConfigDatabase settings;
-        settings.OpenConfigDB(base);
-        settings.BeginTran();
-        for (int camera = 0; camera < 64; ++camera) {
-            for (int row = 0; row < 30; ++row)
-                settings.SaveModData(QStringLiteral("8000%1").arg(row, 2, 10, QChar(u'0')), camera, QStringLiteral("60"), QStringLiteral("50"));
-        }
-        settings.AppayAll();
-        settings.CommitTran();
-        settings.CloseConfigDB();
-        if (!realHash)
-            StoreCheapHash();
-        const auto schedule = CRemoteFileTable::Resolve("config", "Schedule.dat", CRemoteFileTable::Put);
-        CRemoteFileTable::Store(base, *schedule, QByteArray(CRemoteFileTable::kScheduleSize, 'M'));
-        CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
-        CRemoteFileTable::RefreshList(base, CRemoteFileTable::LogList);
-    }
-    quint16 Port() const { return m_Server.Port(); }
-
-    // The store's older form of hash at a tiny cost: what is left is the
-    // protocol's time. A login replaces it by a current hash, so it is stored
-    // again before each run.
-    void StoreCheapHash()
-    {
-        const QString userFile = m_Server.Base() + "config/User.dat";
-        const QByteArray salt("bench-salt-00000");
-        QByteArray key(32, Qt::Uninitialized);
-        EVP_PBE_scrypt(kPassword, strlen(kPassword), reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size()),
-                       256, 8, 1, 0, reinterpret_cast<unsigned char*>(key.data()), size_t(key.size()));
-        const auto b64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
-        const QByteArray hash = "$scrypt$ln=8,r=8,p=1$" + salt.toBase64(b64) + '$' + key.toBase64(b64);
-        sqlite3* db = nullptr;
-        sqlite3_open(userFile.toUtf8().constData(), &db);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO current(user_id, code, value) VALUES('administrator', '900002', ?1)", -1, &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, hash.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
-
-private:
-    RecorderOnThread m_Server;
-};
+constexpr const char* kPassword = BenchRecorder::kPassword;
 
 void BM_OpenRemoteSetup(benchmark::State& state)
 {
-    Recorder recorder(state.range(0) != 0);
+    // The recorder with a full set of files: settings for 64 cameras.
+    BenchRecorder recorder(state.range(0) != 0, 64);
     QTemporaryDir client;
     GetConfigApp().m_strBaseDir = client.path() + '/';
+    recorder.PinFor(GetConfigApp().m_strBaseDir, recorder.Port());
     CRemoteConnectInfo info;
     info.address = "127.0.0.1";
     info.port = recorder.Port();

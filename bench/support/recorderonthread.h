@@ -62,6 +62,8 @@ public:
 
     QString Base() const { return m_Dir.path() + u'/'; }
     quint16 Port() const { return m_nPort; }
+    // What a client pins on first use.
+    const QSslCertificate& Certificate() const { return m_Identity.Certificate(); }
 
 private:
     QTemporaryDir m_Dir;
