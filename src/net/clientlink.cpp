@@ -55,7 +55,8 @@ CClientLink::~CClientLink()
     FailAll(Closed, QStringLiteral("the connection was closed"));
 }
 
-void CClientLink::Open(const CRemoteConnectInfo& info, const QString& pinFile, const PendingPtr& done)
+void CClientLink::Open(const CRemoteConnectInfo& info, const QString& pinFile, const QByteArray& confirmed,
+                       const PendingPtr& done)
 {
     if (m_pSocket) {
         done->Complete({false, Protocol, QStringLiteral("already connected"), {}});
@@ -63,6 +64,7 @@ void CClientLink::Open(const CRemoteConnectInfo& info, const QString& pinFile, c
     }
     m_Info = info;
     m_strPinFile = pinFile;
+    m_Confirmed = confirmed;
     m_strPeer = CKnownRecorders::PeerName(info.address, info.port);
     m_pOpen = done;
 
@@ -107,13 +109,27 @@ void CClientLink::OnEncrypted()
     m_Digest = m_pSocket->peerCertificate().digest(QCryptographicHash::Sha256);
     QByteArray recorded;
     const CKnownRecorders known(m_strPinFile);
-    if (known.Check(m_strPeer, m_Digest, &recorded) == CKnownRecorders::Changed) {
+    const CKnownRecorders::Result pinned = known.Check(m_strPeer, m_Digest, &recorded);
+    if (pinned == CKnownRecorders::Changed) {
         Fail(CertificateChanged,
              QStringLiteral("The recorder %1 (%2) presented a certificate other than the one recorded at the first "
                             "connection.\nRecorded: %3\nPresented: %4\nNothing was sent to it. If the recorder was "
                             "reinstalled, remove its line from %5; otherwise someone may be posing as the recorder.")
                  .arg(m_Info.DisplayName(), m_strPeer, CKnownRecorders::Fingerprint(recorded),
                       CKnownRecorders::Fingerprint(m_Digest), m_strPinFile));
+        return;
+    }
+    if (pinned == CKnownRecorders::Unknown && m_Digest != m_Confirmed) {
+        if (m_Confirmed.isEmpty()) {
+            Fail(Unpinned, QStringLiteral("The certificate of the recorder %1 (%2) is not known yet; its fingerprint is %3.")
+                               .arg(m_Info.DisplayName(), m_strPeer, CKnownRecorders::Fingerprint(m_Digest)));
+        } else {
+            Fail(CertificateChanged,
+                 QStringLiteral("The recorder %1 (%2) presented a certificate other than the one confirmed for it.\n"
+                                "Confirmed: %3\nPresented: %4\nNothing was sent to it; someone may be posing as the recorder.")
+                     .arg(m_Info.DisplayName(), m_strPeer, CKnownRecorders::Fingerprint(m_Confirmed),
+                          CKnownRecorders::Fingerprint(m_Digest)));
+        }
         return;
     }
     m_nLoginId = m_nNextId++;
@@ -160,7 +176,7 @@ void CClientLink::OnReadyRead()
             CKnownRecorders(m_strPinFile).Remember(m_strPeer, m_Digest);
             m_pTimer->stop();
             m_bLoggedIn.store(true, std::memory_order_release);
-            m_pOpen->Complete({true, NoFailure, {}, {}});
+            m_pOpen->Complete({true, NoFailure, {}, {}, 0, m_Digest});
             m_pOpen.reset();
             continue;
         }
@@ -187,6 +203,14 @@ void CClientLink::Send(uint16_t type, const QByteArray& payload, const PendingPt
 
 void CClientLink::Fail(Failure failure, const QString& why, int retryAfterMs)
 {
+    const bool dropped = IsLoggedIn();
+    End(failure, why, retryAfterMs);
+    if (dropped)
+        emit Dropped(failure, why);
+}
+
+void CClientLink::End(Failure failure, const QString& why, int retryAfterMs)
+{
     FailAll(failure, why, retryAfterMs);
     if (m_pSocket) {
         m_pSocket->disconnect(this);
@@ -200,14 +224,14 @@ void CClientLink::Fail(Failure failure, const QString& why, int retryAfterMs)
 
 void CClientLink::Close(const QString& why)
 {
-    Fail(Closed, why);
+    End(Closed, why);
 }
 
 void CClientLink::FailAll(Failure failure, const QString& why, int retryAfterMs)
 {
     m_bLoggedIn.store(false, std::memory_order_release);
     if (m_pOpen) {
-        m_pOpen->Complete({false, failure, why, {}, retryAfterMs});
+        m_pOpen->Complete({false, failure, why, {}, retryAfterMs, m_Digest});
         m_pOpen.reset();
     }
     const auto requests = std::exchange(m_Requests, {});

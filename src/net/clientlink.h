@@ -22,7 +22,10 @@ class CClientLink : public QObject
 {
     Q_OBJECT
 public:
-    enum Failure { NoFailure, NoAddress, Network, Timeout, CertificateChanged, LoginRefused, Protocol, Closed, Throttled };
+    // Unpinned: the recorder's certificate is not pinned and was not confirmed
+    // for this connection; NotTrusted: the operator did not confirm it.
+    enum Failure { NoFailure, NoAddress, Network, Timeout, CertificateChanged, LoginRefused, Protocol, Closed, Throttled,
+                   Unpinned, NotTrusted };
 
     // The answer to one call, completed once on the link's thread and read
     // by the waiting thread.
@@ -36,6 +39,7 @@ public:
             QString error;
             CRemoteProtocol::Message reply;
             int retryAfterMs = 0;  // Throttled: when the recorder will check a login again
+            QByteArray certificate = {};  // Open: the SHA-256 of the certificate the recorder presented
         };
         void Complete(Result result);
         // Blocks the calling thread until the result arrives; false on timeout.
@@ -56,18 +60,27 @@ public:
     explicit CClientLink(FrameHandler frames);
     ~CClientLink() override;
 
-    // Link thread only.
-    void Open(const CRemoteConnectInfo& info, const QString& pinFile, const PendingPtr& done);
+    // Link thread only. A recorder whose certificate is not pinned gets the
+    // login only if it presents the one confirmed (its SHA-256); else nothing
+    // is sent and the open fails, as CertificateChanged when one was
+    // confirmed, else as Unpinned.
+    void Open(const CRemoteConnectInfo& info, const QString& pinFile, const QByteArray& confirmed, const PendingPtr& done);
     void Send(uint16_t type, const QByteArray& payload, const PendingPtr& reply);
     void Close(const QString& why);
 
     // Any thread.
     bool IsLoggedIn() const { return m_bLoggedIn.load(std::memory_order_acquire); }
 
+signals:
+    // A logged-in connection ended other than by Close: the recorder went
+    // away, the network failed, or the recorder broke the protocol.
+    void Dropped(CClientLink::Failure failure, const QString& why);
+
 private:
     void OnEncrypted();
     void OnReadyRead();
     void Fail(Failure failure, const QString& why, int retryAfterMs = 0);
+    void End(Failure failure, const QString& why, int retryAfterMs = 0);
     void FailAll(Failure failure, const QString& why, int retryAfterMs = 0);
 
     FrameHandler m_Frames;
@@ -78,6 +91,7 @@ private:
     QString m_strPinFile;
     QString m_strPeer;
     QByteArray m_Digest;
+    QByteArray m_Confirmed;
     PendingPtr m_pOpen;
     uint32_t m_nLoginId = 0;
     uint32_t m_nNextId = 1;

@@ -34,6 +34,7 @@ CExtClientMgr::CExtClientMgr()
 CExtClientMgr::~CExtClientMgr()
 {
     Disconnect();
+    SetDropHandler(nullptr);
     SetOveralyCallback(nullptr, nullptr);
     m_Thread.quit();
     m_Thread.wait();
@@ -90,41 +91,115 @@ int CExtClientMgr::Connect(const _CONNECTINFO& record)
         SetFailure(CClientLink::NoAddress, QStringLiteral("No recorder address was given."));
         return 0;
     }
-    auto pending = std::make_shared<CClientLink::Pending>();
-    CClientLink* link;
+    const QString peer = CKnownRecorders::PeerName(info.address, info.port);
+    uint64_t abandons;
+    QByteArray confirmed;
     {
         QMutexLocker lock(&m_Lock);
         if (m_pLink)
             return 0;
-        link = new CClientLink([this](const CRemoteProtocol::Message& frame) { OnFrame(frame); });
-        link->moveToThread(&m_Thread);
-        QObject::connect(&m_Thread, &QThread::finished, link, &QObject::deleteLater);
-        m_pLink = link;
+        abandons = m_nAbandons;
         m_nRequestTimeoutMs = info.requestTimeoutMs;
         m_eFailure = CClientLink::NoFailure;
         m_strError.clear();
         m_nRetryAfterMs = 0;
+        if (peer == m_strTrustedPeer)
+            confirmed = m_TrustedCertificate;
+    }
+    Result result = Open(info, confirmed, abandons);
+    if (!result.ok && result.failure == CClientLink::Unpinned)
+        result = AskTrust(info, result.certificate, abandons);
+    if (!result.ok) {
+        SetFailure(result.failure, result.error, result.retryAfterMs);
+        return 0;
+    }
+    QMutexLocker lock(&m_Lock);
+    m_strTrustedPeer = peer;
+    m_TrustedCertificate = result.certificate;
+    return 1;
+}
+
+CClientLink::Pending::Result CExtClientMgr::Open(const CRemoteConnectInfo& info, const QByteArray& confirmed, uint64_t abandons)
+{
+    auto pending = std::make_shared<CClientLink::Pending>();
+    CClientLink* link;
+    {
+        QMutexLocker lock(&m_Lock);
+        if (m_pLink || m_nAbandons != abandons)
+            return {false, CClientLink::Closed, QStringLiteral("the connection was abandoned"), {}};
+        link = new CClientLink([this](const CRemoteProtocol::Message& frame) { OnFrame(frame); });
+        link->moveToThread(&m_Thread);
+        QObject::connect(&m_Thread, &QThread::finished, link, &QObject::deleteLater);
+        QObject::connect(link, &CClientLink::Dropped, link, [this, link](CClientLink::Failure failure, const QString& why) {
+            OnDropped(link, failure, why);
+        });
+        m_pLink = link;
         const QString pinFile = m_strBaseDir + QLatin1String(CKnownRecorders::kFileName);
-        QMetaObject::invokeMethod(link, [link, info, pinFile, pending] { link->Open(info, pinFile, pending); },
+        QMetaObject::invokeMethod(link, [link, info, pinFile, confirmed, pending] { link->Open(info, pinFile, confirmed, pending); },
                                   Qt::QueuedConnection);
     }
     // The link keeps its own time; the margin only guards against a link that never answers.
     const bool answered = pending->Wait(info.connectTimeoutMs + 2000);
     Result result = answered ? pending->Take() : Result{false, CClientLink::Timeout, QStringLiteral("no answer"), {}};
     if (result.ok)
-        return 1;
-    SetFailure(result.failure, result.error, result.retryAfterMs);
+        return result;
     QMutexLocker lock(&m_Lock);
     if (m_pLink == link) {
         m_pLink = nullptr;
         QMetaObject::invokeMethod(link, [link] { link->Close(QString()); link->deleteLater(); }, Qt::QueuedConnection);
     }
-    return 0;
+    return result;
+}
+
+CClientLink::Pending::Result CExtClientMgr::AskTrust(const CRemoteConnectInfo& info, const QByteArray& certificate,
+                                                     uint64_t abandons)
+{
+    const QString peer = CKnownRecorders::PeerName(info.address, info.port);
+    const QString fingerprint = CKnownRecorders::Fingerprint(certificate);
+    auto answer = std::make_shared<CClientLink::Pending>();
+    TrustDecider decider;
+    {
+        QMutexLocker lock(&m_Lock);
+        if (m_nAbandons != abandons)
+            return {false, CClientLink::Closed, QStringLiteral("the connection was abandoned"), {}};
+        decider = m_TrustDecider;
+        if (decider)
+            m_pQuestion = answer;
+    }
+    if (!decider) {
+        return {false, CClientLink::Unpinned,
+                QStringLiteral("The recorder %1 (%2) is not known to this PC yet, and no one was there to confirm its "
+                               "certificate (fingerprint %3). Nothing was sent to it.")
+                    .arg(info.DisplayName(), peer, fingerprint),
+                {}};
+    }
+    // The recorder's wait for a login may end while the operator decides, so
+    // the confirmed certificate is expected on a connection of its own.
+    decider({info.DisplayName(), peer, fingerprint}, answer);
+    answer->Wait(-1);
+    {
+        QMutexLocker lock(&m_Lock);
+        m_pQuestion.reset();
+    }
+    const Result said = answer->Take();
+    if (!said.ok && said.failure == CClientLink::Closed)
+        return said;
+    if (!said.ok) {
+        return {false, CClientLink::NotTrusted,
+                QStringLiteral("The recorder %1 (%2) was not trusted: the fingerprint of its certificate (%3) was not "
+                               "confirmed. Nothing was sent to it.")
+                    .arg(info.DisplayName(), peer, fingerprint),
+                {}};
+    }
+    return Open(info, certificate, abandons);
 }
 
 void CExtClientMgr::Disconnect()
 {
     QMutexLocker lock(&m_Lock);
+    ++m_nAbandons;
+    if (m_pQuestion)
+        m_pQuestion->Complete({false, CClientLink::Closed, QStringLiteral("the connection was abandoned"), {}});
     if (!m_pLink)
         return;
     CClientLink* link = std::exchange(m_pLink, nullptr);
@@ -132,6 +207,35 @@ void CExtClientMgr::Disconnect()
         link->Close(QStringLiteral("disconnected"));
         link->deleteLater();
     }, Qt::QueuedConnection);
+}
+
+void CExtClientMgr::SetTrustDecider(TrustDecider decider)
+{
+    QMutexLocker lock(&m_Lock);
+    m_TrustDecider = std::move(decider);
+}
+
+void CExtClientMgr::SetDropHandler(DropHandler handler)
+{
+    QMutexLocker lock(&m_DropLock);
+    m_OnDrop = std::move(handler);
+}
+
+void CExtClientMgr::OnDropped(CClientLink* link, CClientLink::Failure failure, const QString& why)
+{
+    {
+        QMutexLocker lock(&m_Lock);
+        if (m_pLink != link)
+            return;  // let go by Disconnect already
+        m_pLink = nullptr;
+        m_eFailure = failure;
+        m_strError = why;
+        m_nRetryAfterMs = 0;
+    }
+    link->deleteLater();
+    QMutexLocker lock(&m_DropLock);
+    if (m_OnDrop)
+        m_OnDrop(failure, why);
 }
 
 bool CExtClientMgr::IsConnected() const

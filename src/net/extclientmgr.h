@@ -55,10 +55,36 @@ public:
     // A folder laid out as a base folder for the fetched and uploaded files; ends with '/'.
     void SetFileDir(const QString& fileDir);
 
+    // Logs in. A recorder whose certificate is not pinned gets nothing, not
+    // even the password, until the trust decider has confirmed it; connecting
+    // again to the recorder of this client's last login expects the
+    // certificate of that login, pinned or not, and asks nothing.
     int Connect(const _CONNECTINFO& info);
     void Disconnect();
     bool IsConnected() const;
-    // Why the last Connect failed, for the operator.
+
+    // A recorder whose certificate is not pinned yet, as the operator is asked about it.
+    struct TrustQuestion
+    {
+        QString recorder;     // its name for messages
+        QString peer;         // "host:port"
+        QString fingerprint;  // of its certificate's SHA-256, "AB:CD:..."
+    };
+    // Called on the thread calling Connect; answers by completing answer, from
+    // any thread and at any time: ok to trust the recorder. No time-out runs
+    // until then. Disconnect completes an open question as abandoned (the
+    // decider sees answer->Wait(0)). Without a decider such recorders are refused.
+    using TrustDecider = std::function<void(const TrustQuestion& question, const CClientLink::PendingPtr& answer)>;
+    void SetTrustDecider(TrustDecider decider);
+
+    // Called on the receiving thread when a logged-in connection ends by
+    // itself (not by Disconnect). IsConnected is false from then on and
+    // Connect may be called again. Setting another handler (or none) waits
+    // for a call in progress to end.
+    using DropHandler = std::function<void(CClientLink::Failure failure, const QString& why)>;
+    void SetDropHandler(DropHandler handler);
+
+    // Why the last Connect failed, or why the connection dropped, for the operator.
     CClientLink::Failure LastFailure() const;
     QString LastError() const;
     // After a Throttled failure: how long until the recorder checks a login again.
@@ -80,6 +106,13 @@ private:
     void OnFrame(const CRemoteProtocol::Message& message);
     void SetFailure(CClientLink::Failure failure, const QString& why, int retryAfterMs = 0);
     QString FileDir() const;
+    // One connection attempt, expecting confirmed of a recorder not pinned;
+    // abandoned (Closed) when a Disconnect came after the Connect that counts
+    // abandons.
+    CClientLink::Pending::Result Open(const CRemoteConnectInfo& info, const QByteArray& confirmed, uint64_t abandons);
+    // Asks the trust decider about the recorder that presented certificate.
+    CClientLink::Pending::Result AskTrust(const CRemoteConnectInfo& info, const QByteArray& certificate, uint64_t abandons);
+    void OnDropped(CClientLink* link, CClientLink::Failure failure, const QString& why);
 
     QThread m_Thread;
     CClientLink* m_pLink = nullptr;   // lives on m_Thread
@@ -93,4 +126,13 @@ private:
     QMutex m_CallbackLock;            // held while a frame is handed over
     OverlayCallback m_pCallback = nullptr;
     void* m_pContext = nullptr;
+    // Under m_Lock: Disconnects so far (a Connect started before one is
+    // abandoned), the open trust question, and the recorder of the last login.
+    uint64_t m_nAbandons = 0;
+    TrustDecider m_TrustDecider;
+    CClientLink::PendingPtr m_pQuestion;
+    QString m_strTrustedPeer;
+    QByteArray m_TrustedCertificate;
+    QMutex m_DropLock;                // held while a drop is reported
+    DropHandler m_OnDrop;
 };

@@ -1,6 +1,7 @@
 #include "basefixture.h"
 #include "fakehost.h"
 #include "hostiledatabases.h"
+#include "recorderfixture.h"
 #include "scriptedprompter.h"
 
 #include "codec/multicodec.h"
@@ -10,6 +11,7 @@
 #include "entry/remotesession.h"
 #include "app/hostmessage.h"
 #include "net/extclientmgr.h"
+#include "net/knownrecorders.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
@@ -29,6 +31,7 @@
 #include "store/userdatabase.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QDateEdit>
@@ -50,6 +53,7 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTableView>
@@ -104,6 +108,7 @@ public:
             const auto m = line.match(QString::fromUtf8(out));
             if (m.hasMatch()) {
                 m_nPort = quint16(m.captured(1).toUInt());
+                PinForClient();
                 return true;
             }
         }
@@ -138,6 +143,18 @@ public:
     }
 
     quint16 Port() const { return m_nPort; }
+
+    // The test's central PC knows the agent, as after a first login whose
+    // fingerprint the operator confirmed.
+    void PinForClient() const
+    {
+        QFile file(m_strBase + "certs/recorder.crt");
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QSslCertificate certificate(&file, QSsl::Pem);
+        CKnownRecorders(GetConfigApp().m_strBaseDir + CKnownRecorders::kFileName)
+            .Remember(CKnownRecorders::PeerName("127.0.0.1", m_nPort), certificate.digest(QCryptographicHash::Sha256));
+    }
 
     // After a start that failed: the agent ended by itself with an error,
     // not by a signal.
@@ -217,6 +234,7 @@ public:
     explicit Watcher(const QString& base)
     {
         m_Client.SetBaseDir(base);
+        m_Client.SetTrustDecider(TrustEveryRecorder);
         m_Client.SetOveralyCallback(&Viewer::OnFrame, &viewer);
     }
     ~Watcher() { Disconnect(); }
@@ -797,6 +815,7 @@ TEST_F(RecorderAgentTest, WithoutListenTheAgentFollowsTheRemotePortSetting)
     EXPECT_FALSE(Accepts(first));
     CExtClientMgr other;
     other.SetBaseDir(m_Recorder.path() + "/other/");
+    other.SetTrustDecider(TrustEveryRecorder);
     EXPECT_EQ(other.Connect(Record(second, "administrator", "s3cret-Pw")), 1) << other.LastError().toStdString();
     other.Disconnect();
 
@@ -1013,6 +1032,7 @@ TEST_F(RecorderAgentTest, AUserAddedRemotelyLogsInOnlyWithTheSetupRight)
     for (const auto& login : logins) {
         CExtClientMgr client;
         client.SetBaseDir(m_Recorder.path() + "/client-" + login.user + '/');
+        client.SetTrustDecider(TrustEveryRecorder);
         // After a failure the agent may ask for a wait before it checks the next login.
         int connected = client.Connect(Record(agent.Port(), login.user, login.password));
         for (int attempt = 0; !connected && client.LastFailure() == CClientLink::Throttled && attempt < 5; ++attempt) {

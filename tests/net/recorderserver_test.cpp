@@ -414,13 +414,14 @@ TEST_F(RecorderServerTest, ATruncatedOrCorruptDatabaseIsRejectedAndTheOldOneKept
 
 TEST_F(RecorderServerTest, TheFirstCertificateIsPinnedAndAChangedOneRefusedBeforeTheLogin)
 {
-    StartServer(NoDelay());
+    StartServer(NoDelay(), Pin::Unpinned);
     const QString pins = ClientBase() + CKnownRecorders::kFileName;
     const QString peer = CKnownRecorders::PeerName("127.0.0.1", Port());
     const QByteArray digest = TestIdentity().Certificate().digest(QCryptographicHash::Sha256);
     {
         CExtClientMgr client;
         client.SetBaseDir(ClientBase());
+        client.SetTrustDecider(TrustEveryRecorder);
         ASSERT_EQ(client.Connect(Record("administrator", "admin-pw")), 1);
     }
     EXPECT_EQ(CKnownRecorders(pins).Check(peer, digest), CKnownRecorders::Matches);

@@ -1,10 +1,12 @@
 #include "recorderfixture.h"
 
 #include "net/framereader.h"
+#include "net/knownrecorders.h"
 #include "net/remoteconnectinfo.h"
 #include "store/configdatabase.h"
 #include "store/userdatabase.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +29,15 @@ QString CheapHash(const QString& password)
                              size_t(salt.size()), 256, 8, 1, 0, reinterpret_cast<unsigned char*>(key.data()), size_t(key.size())), 1);
     const auto b64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
     return QStringLiteral("$scrypt$ln=8,r=8,p=1$%1$%2").arg(QString::fromLatin1(salt.toBase64(b64)), QString::fromLatin1(key.toBase64(b64)));
+}
+
+CRecorderCertificate NewIdentity()
+{
+    QTemporaryDir dir;
+    CRecorderCertificate c;
+    QString why;
+    EXPECT_TRUE(c.LoadOrCreate(dir.path(), &why)) << why.toStdString();
+    return c;
 }
 
 } // namespace
@@ -99,14 +110,24 @@ QString TitleIn(const QString& baseDir)
 
 const CRecorderCertificate& TestIdentity()
 {
-    static const CRecorderCertificate identity = [] {
-        QTemporaryDir dir;
-        CRecorderCertificate c;
-        QString why;
-        EXPECT_TRUE(c.LoadOrCreate(dir.path(), &why)) << why.toStdString();
-        return c;
-    }();
+    static const CRecorderCertificate identity = NewIdentity();
     return identity;
+}
+
+const CRecorderCertificate& OtherIdentity()
+{
+    static const CRecorderCertificate identity = NewIdentity();
+    return identity;
+}
+
+QByteArray Digest(const CRecorderCertificate& identity)
+{
+    return identity.Certificate().digest(QCryptographicHash::Sha256);
+}
+
+void TrustEveryRecorder(const CExtClientMgr::TrustQuestion&, const CClientLink::PendingPtr& answer)
+{
+    answer->Complete({true, CClientLink::NoFailure, {}, {}});
 }
 
 void RecorderFixture::SetUp()
@@ -122,14 +143,21 @@ void RecorderFixture::SetUp()
 
 void RecorderFixture::TearDown()
 {
-    if (m_pServerContext) {
-        QMetaObject::invokeMethod(m_pServerContext, [this] {
-            delete m_pServer;
-            delete m_pServerContext;
-        }, Qt::BlockingQueuedConnection);
-        m_ServerThread.quit();
-        m_ServerThread.wait();
-    }
+    StopServer();
+}
+
+void RecorderFixture::StopServer()
+{
+    if (!m_pServerContext)
+        return;
+    QMetaObject::invokeMethod(m_pServerContext, [this] {
+        delete m_pServer;
+        delete m_pServerContext;
+    }, Qt::BlockingQueuedConnection);
+    m_pServer = nullptr;
+    m_pServerContext = nullptr;
+    m_ServerThread.quit();
+    m_ServerThread.wait();
 }
 
 CRecorderServer::Options RecorderFixture::FastOptions()
@@ -141,7 +169,7 @@ CRecorderServer::Options RecorderFixture::FastOptions()
     return options;
 }
 
-void RecorderFixture::StartServer(CRecorderServer::Options options)
+void RecorderFixture::StartServer(CRecorderServer::Options options, Pin pin)
 {
     options.baseDir = RecorderBase();
     m_ServerThread.start();
@@ -150,7 +178,7 @@ void RecorderFixture::StartServer(CRecorderServer::Options options)
     bool listening = false;
     QMetaObject::invokeMethod(m_pServerContext, [&] {
         m_pServer = new CRecorderServer(options);
-        m_pServer->SetIdentity(TestIdentity().Key(), TestIdentity().Certificate());
+        m_pServer->SetIdentity(m_pIdentity->Key(), m_pIdentity->Certificate());
         m_pServer->SetBoardInfo(m_Board);
         auto log = [this](const QString& line) {
             QMutexLocker lock(&m_EventLock);
@@ -170,10 +198,13 @@ void RecorderFixture::StartServer(CRecorderServer::Options options)
             log("applied " + user + ' ' + QString::number(mask, 16));
         });
         QObject::connect(m_pServer, &CRecorderServer::CameraWanted, [log](int camera) { log("wanted " + QString::number(camera)); });
-        listening = m_pServer->listen(QHostAddress::LocalHost, 0);
+        listening = m_pServer->listen(QHostAddress::LocalHost, m_nPort);
         m_nPort = m_pServer->serverPort();
     }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(listening);
+    if (pin == Pin::Pinned)
+        CKnownRecorders(ClientBase() + CKnownRecorders::kFileName)
+            .Remember(CKnownRecorders::PeerName("127.0.0.1", m_nPort), Digest(*m_pIdentity));
 }
 
 void RecorderFixture::OnServer(const std::function<void(CRecorderServer&)>& f)

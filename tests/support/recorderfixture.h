@@ -3,6 +3,7 @@
 #include "corefixture.h"
 
 #include "store/hwinfo.h"
+#include "net/extclientmgr.h"
 #include "net/framereader.h"
 #include "net/recordercertificate.h"
 #include "net/recorderserver.h"
@@ -32,6 +33,11 @@ QString TitleIn(const QString& baseDir);
 
 // One recorder identity for all tests (key generation is not what they test).
 const CRecorderCertificate& TestIdentity();
+// Another, as a reinstalled recorder (or one posing as it) presents.
+const CRecorderCertificate& OtherIdentity();
+QByteArray Digest(const CRecorderCertificate& identity);
+// Trusts every recorder it is asked about, for clients of tests about other things.
+void TrustEveryRecorder(const CExtClientMgr::TrustQuestion& question, const CClientLink::PendingPtr& answer);
 
 // A recorder on 127.0.0.1 (an ephemeral port) serving its own temporary base
 // folder, which lies inside a parent folder of its own, so that tests can
@@ -43,9 +49,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Whether the client's base folder has the recorder's certificate pinned
+    // when it starts, as after an earlier login (else a first connection
+    // needs the operator's yes).
+    enum class Pin { Pinned, Unpinned };
     // Starts the recorder on a thread of its own (the client's requests block
-    // the test's thread); options.baseDir is filled in.
-    void StartServer(CRecorderServer::Options options = FastOptions());
+    // the test's thread); options.baseDir is filled in. Started again after
+    // StopServer, it listens on the same port.
+    void StartServer(CRecorderServer::Options options = FastOptions(), Pin pin = Pin::Pinned);
+    // Ends the recorder and its connections, as when its program stops.
+    void StopServer();
+    // The identity the recorder presents from its next start; TestIdentity() until set.
+    void UseIdentity(const CRecorderCertificate& identity) { m_pIdentity = &identity; }
     static CRecorderServer::Options FastOptions();
     // Runs f on the recorder's thread and waits for it.
     void OnServer(const std::function<void(CRecorderServer&)>& f);
@@ -71,6 +86,7 @@ protected:
 private:
     QTemporaryDir m_Parent;
     QThread m_ServerThread;
+    const CRecorderCertificate* m_pIdentity = &TestIdentity();
     QObject* m_pServerContext = nullptr;  // lives on the recorder's thread
     CRecorderServer* m_pServer = nullptr;
     quint16 m_nPort = 0;
