@@ -9,6 +9,8 @@ namespace {
 
 const QColor kBackground(16, 16, 16);
 const QColor kFrame(96, 96, 96);
+// Dims a picture that is not live so that it cannot pass for one.
+const QColor kNotLiveShade(0, 0, 0, 170);
 
 } // namespace
 
@@ -38,8 +40,18 @@ bool CChildCamDispDlg::PutFrame(const uint8_t* bgr, int width, int height)
         std::memcpy(m_Frame.data() + std::size_t(y) * line, bgr + std::size_t(height - 1 - y) * line, line);
     m_nWidth = width;
     m_nHeight = height;
+    SetNotLive(QString());
     update();
     return true;
+}
+
+void CChildCamDispDlg::SetNotLive(const QString& note)
+{
+    if (note == m_strNotLive)
+        return;
+    m_strNotLive = note;
+    setAccessibleDescription(note);
+    update();
 }
 
 void CChildCamDispDlg::ClearFrame()
@@ -57,6 +69,14 @@ void CChildCamDispDlg::paintEvent(QPaintEvent*)
         const QImage picture(static_cast<const uchar*>(m_Frame.data()), m_nWidth, m_nHeight, m_nWidth * 3, QImage::Format_BGR888);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), picture);
+    }
+    if (!m_strNotLive.isEmpty()) {
+        painter.fillRect(rect(), kNotLiveShade);
+        QFont font = painter.font();
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_strNotLive);
     }
     painter.setPen(kFrame);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

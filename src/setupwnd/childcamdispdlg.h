@@ -2,6 +2,7 @@
 
 #include "setupwnd/childdialog.h"
 
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
     bool PutFrame(const uint8_t* bgr, int width, int height);
     // Forgets the picture, e.g. when another camera is chosen.
     void ClearFrame();
+    // Marks what the panel shows as not live: the picture is dimmed and note
+    // written over it until the next picture arrives. An empty note ends the mark.
+    void SetNotLive(const QString& note);
+    const QString& NotLiveNote() const { return m_strNotLive; }
 
     int FrameWidth() const { return m_nWidth; }
     int FrameHeight() const { return m_nHeight; }
@@ -40,4 +45,5 @@ private:
     std::vector<uint8_t> m_Frame;  // top-down
     int m_nWidth = 0;
     int m_nHeight = 0;
+    QString m_strNotLive;
 };

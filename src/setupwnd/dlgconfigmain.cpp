@@ -126,6 +126,20 @@ CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
     qApp->installEventFilter(this);
     connect(ui->taskPane, &CTaskPane::taskCommand, this, &CDlgConfigMain::OnCommand);
 
+    // Shown only while the link to a remote recorder is down.
+    ui->linkBar->hide();
+    ui->linkBar->setAccessibleName(QStringLiteral("Recorder connection"));
+    ui->linkText->setAccessibleName(QStringLiteral("Recorder connection state"));
+    QFont barFont = ui->linkText->font();
+    barFont.setBold(true);
+    ui->linkText->setFont(barFont);
+    m_LinkCountdown.setInterval(1000);
+    connect(&m_LinkCountdown, &QTimer::timeout, this, &CDlgConfigMain::ShowLinkText);
+    // Apply is off while the link is down, which must show on the dark frame.
+    QPalette applyPalette = ui->applyButton->palette();
+    applyPalette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    ui->applyButton->setPalette(applyPalette);
+
     OnInitDialog();
 }
 
@@ -635,4 +649,63 @@ void CDlgConfigMain::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QString CDlgConfigMain::LinkLostNote() const
+{
+    return IsLinkUp() ? QString() : QStringLiteral("No live video \u2014 connection lost");
+}
+
+void CDlgConfigMain::SetLinkState(const LinkStatus& status)
+{
+    const bool wasUp = IsLinkUp();
+    m_LinkStatus = status;
+    const bool up = IsLinkUp();
+    const bool counting = status.state == LinkStatus::Reconnecting && status.nextTryMs > 0;
+    m_NextLinkTry = QDeadlineTimer(counting ? status.nextTryMs : 0);
+    if (counting)
+        m_LinkCountdown.start();
+    else
+        m_LinkCountdown.stop();
+    ui->applyButton->setEnabled(up);
+
+    // A picture from before the drop must not pass for live, also once the
+    // link is back and until the recorder's next frame replaces it.
+    if (!up || !wasUp) {
+        const QString note = up ? QStringLiteral("Waiting for live video\u2026") : LinkLostNote();
+        for (CSetupPage* page : m_Pages)
+            if (CLivePreview* preview = page ? page->Preview() : nullptr)
+                preview->SetNotLive(note);
+    }
+
+    if (ui->linkBar->isHidden() == !up) {
+        ui->linkBar->setVisible(!up);
+        // The pages fill the page area, from which the bar takes its room.
+        layout()->activate();
+        MovePagesToArea();
+    }
+    QPalette pal = ui->linkBar->palette();
+    pal.setColor(QPalette::Window, status.state == LinkStatus::Refused ? QColor(160, 24, 24) : QColor(156, 88, 0));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    ui->linkBar->setPalette(pal);
+    ui->linkBar->setToolTip(status.details);
+    ShowLinkText();
+    // Read out once per change, not at every second of the countdown.
+    ui->linkText->setAccessibleDescription(ui->linkText->text());
+}
+
+void CDlgConfigMain::ShowLinkText()
+{
+    const LinkStatus& status = m_LinkStatus;
+    const QString lost = QStringLiteral("Connection to %1 lost \u2014 ").arg(status.recorder);
+    QString text;
+    if (status.state == LinkStatus::Reconnecting) {
+        const qint64 seconds = (m_NextLinkTry.remainingTime() + 999) / 1000;
+        if (seconds <= 0)
+            m_LinkCountdown.stop();
+        text = lost + (seconds > 0 ? QStringLiteral("reconnecting in %1 s\u2026").arg(seconds) : QStringLiteral("reconnecting\u2026"));
+    } else if (status.state == LinkStatus::Refused) {
+        text = lost + QStringLiteral("not reconnecting: %1").arg(status.reason);
+    }
+    ui->linkText->setText(text);
 }

@@ -2,6 +2,7 @@
 
 #include "store/pendingchange.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QTimer>
 #include <array>
@@ -78,6 +79,24 @@ public:
     // Pixels, and a size from 1 x 1 up to the picture buffer's.
     static bool IsRoutable(const tagFrameInfo& frame);
 
+    // Remote mode: the link to the recorder as the connection thread reports it.
+    struct LinkStatus
+    {
+        enum State { Connected, Reconnecting, Refused };
+        State state = Connected;
+        QString recorder;    // the name the window gives the recorder
+        int nextTryMs = 0;   // Reconnecting: until the next try; 0 while one is under way
+        QString reason;      // Refused: why no more tries are made, one line
+        QString details;     // Refused: the whole explanation
+    };
+    // While the link is down a bar above the pages says so, Apply is off and
+    // each live picture is marked as not live until its next frame; what is
+    // staged stays staged.
+    void SetLinkState(const LinkStatus& status);
+    bool IsLinkUp() const { return m_LinkStatus.state == LinkStatus::Connected; }
+    // What a live picture shows over itself while the link is down; empty while it is up.
+    QString LinkLostNote() const;
+
     int CurrentPage() const { return m_nCurrentPage; }
     CSetupPage* Page(int index) const;
     // The page, created (not shown) if this is its first use; null when this build has none.
@@ -97,6 +116,7 @@ protected:
 
 private:
     void OnInitDialog();
+    void ShowLinkText();
     void BuildTaskPane();
     void PlaceWindow();
     CSetupPage* CreatePage(int index);
@@ -118,4 +138,7 @@ private:
     int m_nChangeCount = 0;
     QTimer m_RecountTimer;  // after the operator's last click or key inside a page
     std::vector<uint8_t> m_Picture;  // converted frame, 24-bit, bottom-up
+    LinkStatus m_LinkStatus;
+    QDeadlineTimer m_NextLinkTry;
+    QTimer m_LinkCountdown;  // the bar's seconds until the next try
 };

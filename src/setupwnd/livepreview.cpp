@@ -4,6 +4,7 @@
 #include "app/hostmessage.h"
 #include "app/recorderlink.h"
 #include "setupwnd/childcamdispdlg.h"
+#include "setupwnd/dlgconfigmain.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -102,6 +103,11 @@ bool CLivePreview::PutPreviewFrame(const uint8_t* rgb, int camera, int width, in
     return camera == m_nCamera && m_pPanel->PutFrame(rgb, width, height);
 }
 
+void CLivePreview::SetNotLive(const QString& note)
+{
+    m_pPanel->SetNotLive(note);
+}
+
 void CLivePreview::WatchWindow()
 {
     QWidget* window = m_pPanel->window();
@@ -119,8 +125,12 @@ bool CLivePreview::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Show:
         // The page may have been put into another window since.
-        if (watched == m_pPanel)
+        if (watched == m_pPanel) {
             WatchWindow();
+            // A page first shown while the link is down.
+            if (const auto* dialog = qobject_cast<const CDlgConfigMain*>(m_pWindow.data()); dialog && !dialog->IsLinkUp())
+                m_pPanel->SetNotLive(dialog->LinkLostNote());
+        }
         FollowLater();
         break;
     case QEvent::Move:

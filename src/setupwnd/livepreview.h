@@ -47,6 +47,8 @@ public:
     // A converted frame (bottom-up, 3 bytes a pixel, blue first). Frames of
     // another camera, and frames the panel cannot hold, are refused.
     bool PutPreviewFrame(const uint8_t* rgb, int camera, int width, int height);
+    // The picture is not live (see CChildCamDispDlg::SetNotLive); empty: it is again.
+    void SetNotLive(const QString& note);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,6 +12,7 @@
 #include "setupwnd/taskpane.h"
 #include "store/settingcatalogue.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -610,6 +611,75 @@ TEST_F(FrameRoutingTest, RecordingPageTakesFramesOfItsPreviewCamera)
     Send(1, 5, 352, 240);
     EXPECT_EQ(PictureOf(CDlgConfigMain::PageFrame)->FrameWidth(), 352);
     EXPECT_EQ(PictureOf(CDlgConfigMain::PageFrame)->FrameHeight(), 240);
+}
+
+TEST_F(FrameRoutingTest, WhileTheLinkIsDownABarSaysSoApplyIsOffAndNoPictureCountsAsLive)
+{
+    auto* bar = dialog->findChild<QWidget*>("linkBar");
+    auto* text = dialog->findChild<QLabel*>("linkText");
+    QPushButton* apply = Button("applyButton");
+    ASSERT_TRUE(bar && text && apply);
+    EXPECT_FALSE(bar->accessibleName().isEmpty());
+    EXPECT_FALSE(text->accessibleName().isEmpty());
+    EXPECT_TRUE(bar->isHidden());
+    FakePage& camera = PageAt(CDlgConfigMain::PageCamera);
+    camera.Preview()->ShowCamera(3);
+    CChildCamDispDlg* picture = PictureOf(CDlgConfigMain::PageCamera);
+    Send(1, 3, 2, 1);  // black then white
+    const auto whiteShade = [picture] {
+        const QImage shot = picture->grab().toImage();
+        return qGray(shot.pixel(shot.width() * 3 / 4, shot.height() / 4));
+    };
+    EXPECT_EQ(whiteShade(), 255);
+    const auto fillsTheArea = [&](const FakePage& page) { return page.geometry() == QRect(QPoint(0, 0), dialog->PageArea()->size()); };
+
+    CDlgConfigMain::LinkStatus lost;
+    lost.state = CDlgConfigMain::LinkStatus::Reconnecting;
+    lost.recorder = "Gate";
+    lost.nextTryMs = 4000;
+    dialog->SetLinkState(lost);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(text->text(), QStringLiteral("Connection to Gate lost \u2014 reconnecting in 4 s\u2026"));
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_GT(qGray(apply->palette().color(QPalette::Active, QPalette::ButtonText).rgb())
+                  - qGray(apply->palette().color(QPalette::Disabled, QPalette::ButtonText).rgb()), 60)
+        << "and looks it";
+    EXPECT_EQ(picture->NotLiveNote(), QStringLiteral("No live video \u2014 connection lost"));
+    EXPECT_LT(whiteShade(), 128) << "the last picture is dimmed under the note";
+    EXPECT_GE(dialog->PageArea()->y(), bar->geometry().bottom()) << "the bar sits above the pages";
+    EXPECT_TRUE(fillsTheArea(camera));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->text().contains("in 3 s"); }, 2000)) << text->text().toStdString();
+    lost.nextTryMs = 0;
+    dialog->SetLinkState(lost);
+    EXPECT_EQ(text->text(), QStringLiteral("Connection to Gate lost \u2014 reconnecting\u2026"));
+
+    CDlgConfigMain::LinkStatus refused;
+    refused.state = CDlgConfigMain::LinkStatus::Refused;
+    refused.recorder = "Gate";
+    refused.reason = "the recorder refused the login";
+    refused.details = "The recorder Gate refused the login of \"administrator\".";
+    dialog->SetLinkState(refused);
+    EXPECT_EQ(text->text(), QStringLiteral("Connection to Gate lost \u2014 not reconnecting: the recorder refused the login"));
+    EXPECT_EQ(bar->toolTip(), refused.details);
+    EXPECT_FALSE(apply->isEnabled());
+
+    // Back: the bar goes, Apply returns, and the old picture waits for a new one.
+    CDlgConfigMain::LinkStatus back;
+    back.recorder = "Gate";
+    dialog->SetLinkState(back);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_TRUE(fillsTheArea(camera));
+    EXPECT_EQ(picture->NotLiveNote(), QStringLiteral("Waiting for live video\u2026"));
+    EXPECT_LT(whiteShade(), 128);
+    Send(1, 3, 2, 1);
+    EXPECT_EQ(picture->NotLiveNote(), QString());
+    EXPECT_EQ(whiteShade(), 255);
+
+    // A page first opened while the link is down shows no live picture either.
+    dialog->SetLinkState(lost);
+    dialog->ShowPage(CDlgConfigMain::PageFrame);
+    EXPECT_EQ(PictureOf(CDlgConfigMain::PageFrame)->NotLiveNote(), QStringLiteral("No live video \u2014 connection lost"));
 }
 
 } // namespace
