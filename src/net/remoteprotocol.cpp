@@ -27,12 +27,15 @@ int64_t CRemoteProtocol::PayloadLimit(uint16_t type)
         return 4 + 15 * 4;
     case GetFile:
     case DeleteFile:
+    case StageDelete:
         return kNames;
     case GetFileReply:
         return 4 + 4 + kMaxFileSize;
     case PutFile:
+    case StageFile:
         return kNames + 4 + kMaxFileSize;
     case Apply:
+    case Commit:
         return 4;
     case CamMask:
         return 5 * 4;

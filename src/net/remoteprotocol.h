@@ -28,9 +28,31 @@ struct tagHwInfo;
 //     and the user database (User.dat) on arrival: the recorder has reloaded
 //     them, and for special days rewritten its Special.lst, before it
 //     answers the PutFile or DeleteFile.
-// So an apply that changed only files of the second kind needs no Apply
-// message, and the setup window sends none (it sends Apply only when
-// settings changed); the schedule bit 0x4 of an Apply asks nothing more.
+// So files of the second kind, put one at a time, need no Apply message; the
+// schedule bit 0x4 of an Apply asks nothing more.
+//
+// A staged apply puts several files in force together instead: a kill or a
+// crash of the recorder leaves all of them in force or none.
+//   - StageFile and StageDelete add a file to the connection's set, with the
+//     names PutFile and DeleteFile allow; a staged file is checked as PutFile
+//     checks it and answered as PutFile is. Nothing takes effect yet, and a
+//     file staged for deletion need not exist. A later stage of a file
+//     replaces its earlier one. A set holds at most kMaxStagedFiles files and
+//     kMaxStagedBytes of content: a stage beyond either is answered Failed.
+//     Once a stage of a set was refused, the set's further stages are
+//     answered Failed and not kept.
+//   - Commit (with a change mask) puts the set in force and then does what the
+//     arrivals and an Apply of the mask do (a mask of 0 reloads no settings),
+//     answering only after all that. With nothing staged it is an Apply (of
+//     a mask of 0: nothing at all). A Commit ends the set whatever its answer:
+//     Incomplete when a stage of the set was refused (nothing of the set was
+//     put in force), Failed when the recorder could not put it in force (the
+//     files are as they were; only a disk failing after the set was decided
+//     leaves the rest of it to be put in force at the recorder's next commit
+//     or start).
+//   - A connection that ends drops its set.
+// Requests may be sent without waiting for their answers; they are handled
+// and answered in order.
 class CRemoteProtocol
 {
 public:
@@ -50,8 +72,11 @@ public:
         DeleteFile = 8,     // client: folder, file
         Apply = 9,          // client: change mask
         CamMask = 10,       // client: four mask words, stream
-        Status = 11,        // status (reply to put, delete, apply, camera mask)
+        Status = 11,        // status (reply to put, delete, apply, camera mask, stages, commit)
         Frame = 12,         // recorder: camera, width, height, codec, frame type, time, data
+        StageFile = 13,     // client: folder, file, content
+        StageDelete = 14,   // client: folder, file
+        Commit = 15,        // client: change mask
         TypeCount
     };
 
@@ -65,6 +90,7 @@ public:
         Failed = 6,         // the recorder could not do it (disk, file in use)
         BadRequest = 7,     // malformed payload or unknown type
         TryLater = 8,       // the login was not checked: too many wrong ones, or too many at once
+        Incomplete = 9,     // a commit of a set with a refused stage: nothing of the set was put in force
     };
 
     // Limits of the fields and messages.
@@ -72,6 +98,8 @@ public:
     static constexpr int kMaxFileSize = 32 << 20;      // one setting, list or log file
     static constexpr int kMaxFrameData = 4 << 20;      // one compressed video frame
     static constexpr int kMaxPreLoginPayload = 1024;   // anything a peer may send before logging in
+    static constexpr int kMaxStagedFiles = 256;        // files put and deleted by one staged set
+    static constexpr int64_t kMaxStagedBytes = 96 << 20;  // content staged in one set
 
     // The largest payload a message of this type may carry; -1 for unknown types.
     static int64_t PayloadLimit(uint16_t type);
@@ -130,9 +158,11 @@ public:
         QString file;
     };
     static bool ReadLogin(const QByteArray& payload, QString& user, QString& password, QString& client);
-    // GetFile and DeleteFile.
+    // GetFile, DeleteFile and StageDelete.
     static bool ReadFileName(const QByteArray& payload, FileName& name);
+    // PutFile and StageFile.
     static bool ReadPutFile(const QByteArray& payload, FileName& name, QByteArrayView& content);
+    // Apply and Commit.
     static bool ReadApply(const QByteArray& payload, uint32_t& mask);
     static bool ReadCamMask(const QByteArray& payload, std::array<uint32_t, 4>& mask, uint32_t& stream);
 

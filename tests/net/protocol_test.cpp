@@ -46,6 +46,10 @@ TEST(FrameReaderTest, HeadersThatBreakARuleEndTheStreamBeforeAnyPayloadArrives)
         {"file over the limit", Header(P::kMagic, P::kVersion, P::PutFile, 1, uint32_t(P::PayloadLimit(P::PutFile) + 1))},
         {"status with a body", Header(P::kMagic, P::kVersion, P::Status, 1, 5)},
         {"board request with a body", Header(P::kMagic, P::kVersion, P::BoardInfo, 1, 1)},
+        {"staged file over the limit", Header(P::kMagic, P::kVersion, P::StageFile, 1, uint32_t(P::PayloadLimit(P::StageFile) + 1))},
+        {"staged deletion with a content", Header(P::kMagic, P::kVersion, P::StageDelete, 1, uint32_t(P::PayloadLimit(P::PutFile)))},
+        {"commit with more than a mask", Header(P::kMagic, P::kVersion, P::Commit, 1, 5)},
+        {"type after the last", Header(P::kMagic, P::kVersion, P::TypeCount, 1, 0)},
     };
     for (const Case& c : cases) {
         CFrameReader reader;
@@ -79,6 +83,43 @@ TEST(FrameReaderTest, MessagesArrivingInPiecesAreAssembledInOrder)
     EXPECT_EQ(file, "config.dat");
     EXPECT_EQ(got[1].type, P::Apply);
     EXPECT_EQ(got[1].payload, P::Writer().U32(0x41).Data());
+}
+
+// The numbers both sides agreed on for the staged apply, as they travel.
+TEST(FrameReaderTest, AStagedApplyTravelsAsTypes13To15AndIsAnsweredWithStatus9WhenIncomplete)
+{
+    const QByteArray put = P::Writer().Text("config").Text("Schedule.dat").Bytes(QByteArray(P::kMaxFileSize, 'C')).Data();
+    const QByteArray name = P::Writer().Text("Specialday").Text("2024-12-25.ss").Data();
+    const QByteArray mask = P::Writer().U32(0x41).Data();
+    const QByteArray stream = Header(P::kMagic, P::kVersion, 13, 1, uint32_t(put.size())) + put
+        + Header(P::kMagic, P::kVersion, 14, 2, uint32_t(name.size())) + name + Header(P::kMagic, P::kVersion, 15, 3, 4) + mask
+        + P::Encode(P::Status, 3, P::Writer().U32(9).Data());
+    CFrameReader reader;
+    QByteArray copy = stream;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    P::FileName file;
+    QByteArrayView content;
+    uint32_t value = 0;
+
+    ASSERT_EQ(reader.Read(buffer), CFrameReader::Ready);
+    P::Message m = reader.Take();
+    EXPECT_EQ(m.type, P::StageFile);
+    EXPECT_TRUE(P::ReadPutFile(m.payload, file, content));
+    EXPECT_EQ(content.size(), P::kMaxFileSize);
+    ASSERT_EQ(reader.Read(buffer), CFrameReader::Ready);
+    m = reader.Take();
+    EXPECT_EQ(m.type, P::StageDelete);
+    EXPECT_TRUE(P::ReadFileName(m.payload, file));
+    EXPECT_EQ(file.file, "2024-12-25.ss");
+    ASSERT_EQ(reader.Read(buffer), CFrameReader::Ready);
+    m = reader.Take();
+    EXPECT_EQ(m.type, P::Commit);
+    EXPECT_TRUE(P::ReadApply(m.payload, value));
+    EXPECT_EQ(value, 0x41u);
+    ASSERT_EQ(reader.Read(buffer), CFrameReader::Ready);
+    EXPECT_TRUE(P::ReadStatus(reader.Take().payload, value));
+    EXPECT_EQ(value, uint32_t(P::Incomplete));
 }
 
 TEST(FrameReaderTest, ALimitFunctionNarrowsWhatIsAccepted)
