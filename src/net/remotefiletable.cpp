@@ -205,6 +205,35 @@ CRemoteProtocol::StatusCode CRemoteFileTable::Store(const QString& baseDir, cons
     return FromFolder(folder.Write(entry.file, data), folder, why);
 }
 
+CRemoteProtocol::StatusCode CRemoteFileTable::StoreAside(const QString& baseDir, const QString& folder, const QString& name,
+                                                         const Entry& entry, QByteArrayView data, QString* why)
+{
+    if (data.size() > CRemoteProtocol::kMaxFileSize)
+        return FailWith(why, Status::BadContent, QStringLiteral("the file is too large"));
+    const bool database = entry.kind == SettingsDatabase || entry.kind == UserDatabase;
+    if (!database && !CheckPlainFile(entry.kind, data, why))
+        return Status::BadContent;
+    CSafeFolder aside(baseDir, folder);
+    if (!aside.IsOpen())
+        return FailWith(why, Status::Failed, aside.Error());
+    if (aside.Write(name, data) != CSafeFolder::Ok)
+        return FailWith(why, Status::Failed, aside.Error());
+    if (!database)
+        return Status::Ok;
+    const QString path = baseDir + folder + u'/' + name;
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        aside.Remove(name);
+        return FailWith(why, Status::Failed, QStringLiteral("cannot make %1 its owner's only").arg(entry.file));
+    }
+    const bool ours = entry.kind == Kind::SettingsDatabase ? CConfigDatabase::CheckReceivedFile(path, why)
+                                                           : CUserDatabase::CheckReceivedFile(path, why);
+    if (!ours) {
+        aside.Remove(name);
+        return Status::BadContent;
+    }
+    return Status::Ok;
+}
+
 CRemoteProtocol::StatusCode CRemoteFileTable::Load(const QString& baseDir, const Entry& entry, QByteArray& data, QString* why)
 {
     CSafeFolder folder(baseDir, entry.folder);

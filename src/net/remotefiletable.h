@@ -55,6 +55,12 @@ public:
     // Checks data and makes it the entry's file below baseDir.
     static CRemoteProtocol::StatusCode Store(const QString& baseDir, const Entry& entry, QByteArrayView data,
                                              QString* why = nullptr);
+    // Checks data as Store does and writes it as name into folder (a single
+    // name below baseDir, such as a staging folder), where it is in force
+    // nowhere; a database written there is ready to be adopted as the entry's
+    // file. A file that fails its check is not left there.
+    static CRemoteProtocol::StatusCode StoreAside(const QString& baseDir, const QString& folder, const QString& name,
+                                                  const Entry& entry, QByteArrayView data, QString* why = nullptr);
     // The entry's file as it is to be sent. A database is sent as a snapshot
     // of its committed state in one self-contained file, never as the bare
     // main file while a write-ahead log holds part of it.
