@@ -1,5 +1,6 @@
 #include "net/recorderconnection.h"
 
+#include "net/applystaging.h"
 #include "net/loginchecker.h"
 #include "net/remotefiletable.h"
 
@@ -7,6 +8,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -73,6 +75,7 @@ void CRecorderConnection::Close()
         return;
     m_eState = Ending;
     m_pLoginTimer->stop();
+    m_pStaging.reset();
     emit Closing();
     // What was queued (a refusal, say) still goes out before the connection ends.
     if (m_pSocket->state() == QAbstractSocket::ConnectedState && Queued() > 0) {
@@ -182,6 +185,13 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
         ReplyStatus(message.id, P::Ok);
         break;
     }
+    case P::StageFile:
+    case P::StageDelete:
+        HandleStage(message);
+        break;
+    case P::Commit:
+        HandleCommit(message);
+        break;
     case P::CamMask:
         HandleCamMask(message);
         break;
@@ -276,7 +286,7 @@ void CRecorderConnection::HandlePut(const CRemoteProtocol::Message& message)
     if (status == P::Ok && entry->kind == CRemoteFileTable::SpecialDay)
         CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
     if (status == P::Ok)
-        emit FileStored(m_strUser, entry->folder, entry->file, entry->kind);
+        emit FileStored(m_strUser, entry->folder, entry->file, entry->kind, false);
     ReplyStatus(message.id, status);
 }
 
@@ -299,8 +309,70 @@ void CRecorderConnection::HandleDelete(const CRemoteProtocol::Message& message)
                                                                                          : CRemoteFileTable::LogList);
     }
     if (status == P::Ok)
-        emit FileRemoved(m_strUser, entry->folder, entry->file, entry->kind);
+        emit FileRemoved(m_strUser, entry->folder, entry->file, entry->kind, false);
     ReplyStatus(message.id, status);
+}
+
+void CRecorderConnection::HandleStage(const CRemoteProtocol::Message& message)
+{
+    if (!m_pStaging)
+        m_pStaging = std::make_unique<CApplyStaging>(m_Context.baseDir, m_Context.maxStagedFiles, m_Context.maxStagedBytes);
+    P::FileName name;
+    QByteArrayView data;
+    const bool put = message.type == P::StageFile;
+    if (put ? !P::ReadPutFile(message.payload, name, data) : !P::ReadFileName(message.payload, name)) {
+        m_pStaging->Refuse();
+        ReplyStatus(message.id, P::BadRequest);
+        return;
+    }
+    ReplyStatus(message.id, put ? m_pStaging->StageFile(name.folder, name.file, data) : m_pStaging->StageDelete(name.folder, name.file));
+}
+
+void CRecorderConnection::HandleCommit(const CRemoteProtocol::Message& message)
+{
+    uint32_t mask = 0;
+    if (!P::ReadApply(message.payload, mask)) {
+        // A commit ends its set, whatever its answer.
+        if (m_pStaging)
+            m_pStaging->Drop();
+        ReplyStatus(message.id, P::BadRequest);
+        return;
+    }
+    QList<CApplyStaging::Change> changes;
+    QString why;
+    P::StatusCode status = P::Ok;
+    if (m_pStaging && !m_pStaging->IsEmpty()) {
+        // Logins read the user file under this lock, and a database being read cannot be replaced.
+        QMutexLocker lock(&m_Context.logins->UserFileLock());
+        status = m_pStaging->Commit(&changes, &why);
+    }
+    if (status != P::Ok) {
+        emit CommitFailed(m_strUser, why);
+        ReplyStatus(message.id, status);
+        return;
+    }
+    const QString base = m_Context.baseDir;
+    const auto touches = [&changes](CRemoteFileTable::Kind kind) {
+        return std::any_of(changes.cbegin(), changes.cend(), [kind](const CApplyStaging::Change& c) { return c.entry.kind == kind; });
+    };
+    if (touches(CRemoteFileTable::SpecialDay))
+        CRemoteFileTable::RefreshList(base, CRemoteFileTable::SpecialDayList);
+    if (touches(CRemoteFileTable::DayLog))
+        CRemoteFileTable::RefreshList(base, CRemoteFileTable::LogList);
+    QStringList stored, removed;
+    for (const CApplyStaging::Change& c : std::as_const(changes)) {
+        const CRemoteFileTable::Entry& e = c.entry;
+        (c.remove ? removed : stored) << e.folder + u'/' + e.file;
+        if (c.remove)
+            emit FileRemoved(m_strUser, e.folder, e.file, e.kind, true);
+        else
+            emit FileStored(m_strUser, e.folder, e.file, e.kind, true);
+    }
+    if (!changes.isEmpty())
+        emit Committed(m_strUser, stored, removed);
+    if (mask != 0)
+        emit ConfigApplied(m_strUser, mask);
+    ReplyStatus(message.id, P::Ok);
 }
 
 void CRecorderConnection::HandleCamMask(const CRemoteProtocol::Message& message)

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "net/framereader.h"
+#include "net/remoteprotocol.h"
 #include "store/hwinfo.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <memory>
 
+class CApplyStaging;
 class CLoginChecker;
 class QSslSocket;
 class QTimer;
@@ -14,7 +18,9 @@ class QTimer;
 // One client of the recorder: TLS handshake, one login attempt, then
 // requests. Every request before a successful login is refused; a refused
 // login ends the connection, and so does one the checker tells to come back
-// later, after it was told when. What the client did is told through signals.
+// later, after it was told when. What the client did is told through signals,
+// each before the client is answered. A client's staged apply is its own
+// until it commits it, and dropped when the connection ends.
 class CRecorderConnection : public QObject
 {
     Q_OBJECT
@@ -28,6 +34,9 @@ public:
         int loginTimeoutMs = 10000;            // TLS handshake and login, from accepting
         qint64 maxQueuedVideoBytes = 2 << 20;  // beyond this a slow client misses frames
         qint64 maxQueuedReplyBytes = 4 << 20;  // beyond this no further request is read
+        // One staged set's files and content.
+        int maxStagedFiles = CRemoteProtocol::kMaxStagedFiles;
+        qint64 maxStagedBytes = CRemoteProtocol::kMaxStagedBytes;
         CLoginChecker* logins = nullptr;
     };
 
@@ -45,8 +54,12 @@ public:
 signals:
     void LoggedIn(const QString& user, const QString& address, const QString& client);
     void LoginRefused(const QString& user, const QString& address);
-    void FileStored(const QString& user, const QString& folder, const QString& file, int kind);
-    void FileRemoved(const QString& user, const QString& folder, const QString& file, int kind);
+    // inSet: one file of a committed set, which Committed then tells of as a whole.
+    void FileStored(const QString& user, const QString& folder, const QString& file, int kind, bool inSet);
+    void FileRemoved(const QString& user, const QString& folder, const QString& file, int kind, bool inSet);
+    // A staged set is in force: its files put in place and deleted ("folder/file").
+    void Committed(const QString& user, const QStringList& stored, const QStringList& removed);
+    void CommitFailed(const QString& user, const QString& why);
     void ConfigApplied(const QString& user, quint32 mask);
     void CameraWanted(int camera);
     // The connection is ending; it is deleted soon after.
@@ -64,6 +77,8 @@ private:
     void HandleGet(const CRemoteProtocol::Message& message);
     void HandlePut(const CRemoteProtocol::Message& message);
     void HandleDelete(const CRemoteProtocol::Message& message);
+    void HandleStage(const CRemoteProtocol::Message& message);
+    void HandleCommit(const CRemoteProtocol::Message& message);
     void HandleCamMask(const CRemoteProtocol::Message& message);
     void Reply(uint16_t type, uint32_t id, const QByteArray& payload);
     void ReplyStatus(uint32_t id, uint32_t status, uint16_t type = 0);
@@ -79,4 +94,5 @@ private:
     std::array<uint32_t, 4> m_CamMask{};
     // Cameras whose next frame sent must be a key frame (newly wanted, or frames were skipped).
     std::array<uint32_t, 4> m_WaitKey{};
+    std::unique_ptr<CApplyStaging> m_pStaging;  // made by the first stage
 };

@@ -26,6 +26,8 @@ CRecorderServer::CRecorderServer(Options options, QObject* parent, CLoginThrottl
     m_Context.loginTimeoutMs = m_Options.loginTimeoutMs;
     m_Context.maxQueuedVideoBytes = m_Options.maxQueuedVideoBytes;
     m_Context.maxQueuedReplyBytes = m_Options.maxQueuedReplyBytes;
+    m_Context.maxStagedFiles = m_Options.maxStagedFiles;
+    m_Context.maxStagedBytes = m_Options.maxStagedBytes;
     m_Context.logins = &m_Logins;
 }
 
@@ -94,6 +96,8 @@ void CRecorderServer::incomingConnection(qintptr descriptor)
     connect(c, &CRecorderConnection::LoginRefused, this, &CRecorderServer::LoginRefused);
     connect(c, &CRecorderConnection::FileStored, this, &CRecorderServer::FileStored);
     connect(c, &CRecorderConnection::FileRemoved, this, &CRecorderServer::FileRemoved);
+    connect(c, &CRecorderConnection::Committed, this, &CRecorderServer::Committed);
+    connect(c, &CRecorderConnection::CommitFailed, this, &CRecorderServer::CommitFailed);
     connect(c, &CRecorderConnection::ConfigApplied, this, &CRecorderServer::ConfigApplied);
     connect(c, &CRecorderConnection::CameraWanted, this, &CRecorderServer::CameraWanted);
 }

@@ -4,6 +4,7 @@
 #include "net/loginchecker.h"
 #include "net/recorderconnection.h"
 #include "net/remotefiletable.h"
+#include "net/remoteprotocol.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,7 +16,8 @@
 // administrators and users with the "Setup" right of its user database,
 // serves the file table below its base folder and pushes the live video of
 // the cameras each client asked for. What the recorder does with applied
-// settings, received files and camera requests is told through signals.
+// settings, received files and camera requests is told through signals; a
+// client hears back only after they returned.
 class CRecorderServer : public QTcpServer
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ public:
         int loginThreads = 3;                 // password checks at once; one kept for known addresses
         qint64 maxQueuedVideoBytes = 2 << 20; // beyond this a slow client misses frames
         qint64 maxQueuedReplyBytes = 4 << 20; // beyond this a client's further requests wait
+        // One client's staged set: its files and content.
+        int maxStagedFiles = CRemoteProtocol::kMaxStagedFiles;
+        qint64 maxStagedBytes = CRemoteProtocol::kMaxStagedBytes;
     };
 
     explicit CRecorderServer(Options options, QObject* parent = nullptr, CLoginThrottle::Clock clock = {});
@@ -54,8 +59,12 @@ public:
 signals:
     void LoggedIn(const QString& user, const QString& address, const QString& client);
     void LoginRefused(const QString& user, const QString& address);
-    void FileStored(const QString& user, const QString& folder, const QString& file, int kind);
-    void FileRemoved(const QString& user, const QString& folder, const QString& file, int kind);
+    // inSet: one file of a committed set, which Committed then tells of as a whole.
+    void FileStored(const QString& user, const QString& folder, const QString& file, int kind, bool inSet);
+    void FileRemoved(const QString& user, const QString& folder, const QString& file, int kind, bool inSet);
+    // A client's staged set is in force: its files put in place and deleted ("folder/file").
+    void Committed(const QString& user, const QStringList& stored, const QStringList& removed);
+    void CommitFailed(const QString& user, const QString& why);
     void ConfigApplied(const QString& user, quint32 mask);
     // A client started to want this camera: its next frame should be a key frame.
     void CameraWanted(int camera);

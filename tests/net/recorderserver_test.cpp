@@ -7,6 +7,7 @@
 #include "store/userdatabase.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -39,6 +40,36 @@ protected:
         options.throttle.firstDelayMs = 0;
         options.throttle.maxDelayMs = 0;
         return options;
+    }
+
+    static QByteArray Put(const QString& folder, const QString& file, const QByteArray& data)
+    {
+        return P::Writer().Text(folder).Text(file).Bytes(data).Data();
+    }
+    static QByteArray Named(const QString& folder, const QString& file) { return P::Writer().Text(folder).Text(file).Data(); }
+    static QByteArray Mask(uint32_t mask) { return P::Writer().U32(mask).Data(); }
+
+    // What a staged set changes on the recorder.
+    std::string InForce() const
+    {
+        return QStringList{TitleIn(RecorderBase()), QString::fromLatin1(ReadFile(RecorderBase() + "config/Schedule.dat").left(1)),
+                           QDir(RecorderBase() + "Specialday").entryList({"*.ss"}, QDir::Files).join(' '),
+                           QString::fromLatin1(ReadFile(RecorderBase() + "Specialday/Special.lst"))}
+            .join(" | ")
+            .toStdString();
+    }
+    // Staging folders and a manifest of staged sets.
+    QStringList Staged() const
+    {
+        return QDir(RecorderBase()).entryList({".apply*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    std::string Leftovers() const { return Staged().join(' ').toStdString(); }
+    // The events of changes, not of logins.
+    QStringList Changes() const
+    {
+        QStringList changes = Events();
+        changes.removeIf([](const QString& e) { return e.startsWith("login "); });
+        return changes;
     }
 
     // Every file outside the recorder's base folder, with a digest of its content.
@@ -505,6 +536,196 @@ TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
     QTest::qWait(100);
     EXPECT_EQ(received.Count(), 2);
     client.SetOveralyCallback(nullptr, nullptr);
+}
+
+
+TEST_F(RecorderServerTest, AStagedSetTakesEffectWholeWithItsCommitAndNotBefore)
+{
+    WriteRecorderSet();
+    StartServer(NoDelay());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    const std::string before = InForce();
+    ASSERT_EQ(before, "Gate | M | 2024-12-25.ss | 2024-12-25");
+
+    const struct
+    {
+        uint16_t type;
+        QByteArray payload;
+    } stages[] = {
+        {P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'X'))},
+        {P::StageFile, Put("config", "Config.DAT", TestSettingsFile("Lobby"))},
+        {P::StageFile, Put("Specialday", "2024-12-25.ss", QByteArray(CRemoteFileTable::kSpecialDaySize, 'Z'))},
+        {P::StageFile, Put("config", "User.dat", TestUserFile())},
+        {P::StageFile, Put("Specialday", "2025-01-01.ss", QByteArray(CRemoteFileTable::kSpecialDaySize, 'S'))},
+        // Later stages of a file replace the earlier ones.
+        {P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'C'))},
+        {P::StageDelete, Named("Specialday", "2024-12-25.ss")},
+        // A file that is not there is no error.
+        {P::StageDelete, Named("Specialday", "2019-01-01.ss")},
+    };
+    for (const auto& stage : stages) {
+        const P::Message reply = raw.Call(stage.type, stage.payload);
+        EXPECT_EQ(reply.type, P::Status);
+        EXPECT_EQ(RawClient::Status(reply), uint32_t(P::Ok));
+    }
+    EXPECT_EQ(InForce(), before);
+    EXPECT_EQ(Changes().join(", ").toStdString(), "");
+    EXPECT_EQ(Staged().size(), 1) << "one staging folder";
+
+    const P::Message commit = raw.Call(P::Commit, Mask(0x41));
+    EXPECT_EQ(commit.type, P::Status);
+    EXPECT_EQ(RawClient::Status(commit), uint32_t(P::Ok));
+    EXPECT_EQ(InForce(), "Lobby | C | 2025-01-01.ss | 2025-01-01");
+    EXPECT_EQ(Changes().join(", ").toStdString(),
+              "stored config/config.dat, stored config/User.dat, stored Specialday/2025-01-01.ss, stored config/Schedule.dat, "
+              "removed Specialday/2024-12-25.ss, removed Specialday/2019-01-01.ss, committed administrator 6, applied administrator 41");
+    EXPECT_EQ(Leftovers(), "");
+    // One answer each: the next one is the board's.
+    const uint32_t board = raw.Send(P::BoardInfo, {});
+    EXPECT_EQ(raw.Next().id, board);
+
+    // A commit of nothing is an apply, or nothing at all.
+    EXPECT_EQ(RawClient::Status(raw.Call(P::Commit, Mask(0))), uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::Commit, Mask(0x2))), uint32_t(P::Ok));
+    EXPECT_EQ(Changes().mid(8).join(", ").toStdString(), "applied administrator 2");
+    RawClient again;
+    ASSERT_TRUE(again.Connect(Port()));
+    EXPECT_TRUE(again.Login("operator", "op-pw"));
+}
+
+TEST_F(RecorderServerTest, AStageRefusedLeavesNothingOfItsSetInForce)
+{
+    WriteRecorderSet();
+    StartServer(NoDelay());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    const std::string before = InForce();
+    const struct
+    {
+        const char* name;
+        uint16_t type;
+        QByteArray payload;
+        P::StatusCode status;
+    } refused[] = {
+        {"schedule of the wrong size", P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize - 1, 'C')), P::BadContent},
+        {"special day of the wrong size", P::StageFile, Put("Specialday", "2025-02-01.ss", "SS"), P::BadContent},
+        {"name not in the table", P::StageFile, Put("config", "Other.dat", "x"), P::BadName},
+        {"list that is only fetched", P::StageFile, Put("Specialday", "Special.lst", "2025-01-01"), P::BadName},
+        {"settings that are a user file", P::StageFile, Put("config", "config.dat", TestUserFile()), P::BadContent},
+        {"cut-off database", P::StageFile, Put("config", "User.dat", TestUserFile().left(1024)), P::BadContent},
+        {"deletion of a file only put", P::StageDelete, Named("config", "User.dat"), P::BadName},
+        {"name leaving the folder", P::StageDelete, Named("Specialday", "../2024-12-25.ss"), P::BadName},
+        {"stage without content", P::StageFile, Named("config", "Schedule.dat"), P::BadRequest},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("config", "config.dat", TestSettingsFile("Lobby")))), uint32_t(P::Ok));
+        EXPECT_EQ(RawClient::Status(raw.Call(P::StageDelete, Named("Specialday", "2024-12-25.ss"))), uint32_t(P::Ok));
+        EXPECT_EQ(RawClient::Status(raw.Call(c.type, c.payload)), uint32_t(c.status));
+        // Nothing after a refusal is kept.
+        EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'C')))),
+                  uint32_t(P::Failed));
+        EXPECT_EQ(RawClient::Status(raw.Call(P::Commit, Mask(0x41))), uint32_t(P::Incomplete));
+        EXPECT_EQ(InForce(), before);
+        EXPECT_EQ(Leftovers(), "");
+    }
+    EXPECT_EQ(Changes().size(), qsizetype(std::size(refused))) << Changes().join('\n').toStdString();
+    EXPECT_EQ(Events("commit failed").size(), qsizetype(std::size(refused)));
+
+    // The refused set is gone with its commit: the next one starts afresh.
+    EXPECT_EQ(RawClient::Status(raw.Call(P::StageDelete, Named("Specialday", "2024-12-25.ss"))), uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::Commit, Mask(0))), uint32_t(P::Ok));
+    EXPECT_EQ(InForce(), "Gate | M |  | ");
+}
+
+TEST_F(RecorderServerTest, EachConnectionStagesASetOfItsOwnThatEndsWithIt)
+{
+    WriteRecorderSet();
+    StartServer(NoDelay());
+    const std::string before = InForce();
+    RawClient first, second;
+    for (RawClient* raw : {&first, &second}) {
+        ASSERT_TRUE(raw->Connect(Port()));
+        ASSERT_TRUE(raw->Login("administrator", "admin-pw"));
+    }
+    EXPECT_EQ(RawClient::Status(first.Call(P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'A')))),
+              uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(second.Call(P::StageFile, Put("config", "config.dat", TestSettingsFile("Lobby")))), uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(second.Call(P::StageDelete, Named("Specialday", "2024-12-25.ss"))), uint32_t(P::Ok));
+    EXPECT_EQ(Staged().size(), 2);
+
+    EXPECT_EQ(RawClient::Status(first.Call(P::Commit, Mask(0))), uint32_t(P::Ok));
+    EXPECT_EQ(InForce(), "Gate | A | 2024-12-25.ss | 2024-12-25") << "only the committing connection's set";
+    EXPECT_EQ(Staged().size(), 1);
+
+    second.Socket().abort();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Staged().isEmpty(); }, 5000)) << Staged().join(' ').toStdString();
+    EXPECT_EQ(InForce(), "Gate | A | 2024-12-25.ss | 2024-12-25");
+    EXPECT_EQ(Events("committed"), QStringList{"committed administrator 1"});
+}
+
+TEST_F(RecorderServerTest, StagesAndTheirCommitSentAtOnceAreAnsweredInOrder)
+{
+    WriteRecorderSet();
+    StartServer(NoDelay());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    QList<uint32_t> ids;
+    ids << raw.Send(P::StageFile, Put("config", "config.dat", TestSettingsFile("Lobby")));
+    ids << raw.Send(P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'C')));
+    ids << raw.Send(P::StageDelete, Named("Specialday", "2024-12-25.ss"));
+    ids << raw.Send(P::Commit, Mask(0x1));
+    ids << raw.Send(P::BoardInfo, {});
+    raw.Socket().flush();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const P::Message reply = raw.Next();
+        EXPECT_EQ(reply.id, ids[i]);
+        EXPECT_EQ(reply.type, i + 1 < ids.size() ? P::Status : P::BoardInfoReply);
+        EXPECT_EQ(RawClient::Status(reply), uint32_t(P::Ok));
+    }
+    EXPECT_EQ(InForce(), "Lobby | C |  | ");
+    EXPECT_EQ(Events("applied"), QStringList{"applied administrator 1"});
+}
+
+TEST_F(RecorderServerTest, ASetBeyondItsLimitsIsRefused)
+{
+    WriteRecorderSet();
+    CRecorderServer::Options options = NoDelay();
+    options.maxStagedBytes = CRemoteFileTable::kScheduleSize + 2 * CRemoteFileTable::kSpecialDaySize;
+    StartServer(options);
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(Port()));
+    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    const std::string before = InForce();
+    const QByteArray day(CRemoteFileTable::kSpecialDaySize, 'S');
+
+    // As many files as a set may hold, sent at once; one more is too many.
+    QList<uint32_t> ids;
+    for (int i = 0; i < P::kMaxStagedFiles; ++i)
+        ids << raw.Send(P::StageDelete, Named("Specialday", QDate(2024, 1, 1).addDays(i).toString("yyyy-MM-dd") + ".ss"));
+    ids << raw.Send(P::StageDelete, Named("Specialday", "2024-01-01.ss"));  // already in the set
+    const uint32_t tooMany = raw.Send(P::StageDelete, Named("Specialday", "2024-12-25.ss"));
+    for (uint32_t id : std::as_const(ids))
+        ASSERT_EQ(RawClient::Status(raw.Wait(id)), uint32_t(P::Ok)) << id;
+    EXPECT_EQ(RawClient::Status(raw.Wait(tooMany)), uint32_t(P::Failed));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::Commit, Mask(0))), uint32_t(P::Incomplete));
+    EXPECT_EQ(InForce(), before);
+
+    // Content up to the limit; a file staged again counts once.
+    EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'C')))),
+              uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("Specialday", "2025-01-01.ss", day))), uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("Specialday", "2025-01-02.ss", day))), uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("Specialday", "2025-01-02.ss", day))), uint32_t(P::Ok));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::StageFile, Put("Specialday", "2025-01-03.ss", day))), uint32_t(P::Failed));
+    EXPECT_EQ(RawClient::Status(raw.Call(P::Commit, Mask(0))), uint32_t(P::Incomplete));
+    EXPECT_EQ(InForce(), before);
+    EXPECT_EQ(Leftovers(), "");
+    EXPECT_TRUE(Events("stored").isEmpty());
 }
 
 } // namespace

@@ -197,6 +197,10 @@ void RecorderFixture::StartServer(CRecorderServer::Options options, Pin pin)
         QObject::connect(m_pServer, &CRecorderServer::ConfigApplied, [log](const QString& user, quint32 mask) {
             log("applied " + user + ' ' + QString::number(mask, 16));
         });
+        QObject::connect(m_pServer, &CRecorderServer::Committed, [log](const QString& user, const QStringList& stored, const QStringList& removed) {
+            log("committed " + user + ' ' + QString::number(stored.size() + removed.size()));
+        });
+        QObject::connect(m_pServer, &CRecorderServer::CommitFailed, [log](const QString& user) { log("commit failed " + user); });
         QObject::connect(m_pServer, &CRecorderServer::CameraWanted, [log](int camera) { log("wanted " + QString::number(camera)); });
         listening = m_pServer->listen(QHostAddress::LocalHost, m_nPort);
         m_nPort = m_pServer->serverPort();
@@ -301,6 +305,27 @@ CRemoteProtocol::Message RawClient::Wait(uint32_t id, int timeoutMs)
             if (m.id == id)
                 return m;
             m_Early.insert(m.id, std::move(m));
+            continue;
+        }
+        if (m_Socket.state() != QAbstractSocket::ConnectedState)
+            break;
+        QTest::qWait(5);
+    }
+    return {};
+}
+
+CRemoteProtocol::Message RawClient::Next(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const CFrameReader::Result r = m_Reader.Read(m_Socket);
+        if (r == CFrameReader::Invalid)
+            break;
+        if (r == CFrameReader::Ready) {
+            CRemoteProtocol::Message m = m_Reader.Take();
+            if (m.type != CRemoteProtocol::Frame)
+                return m;
             continue;
         }
         if (m_Socket.state() != QAbstractSocket::ConnectedState)

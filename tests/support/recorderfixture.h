@@ -68,7 +68,8 @@ protected:
     bool IsCameraWanted(int camera);
     // What the recorder reported through its signals, in order:
     // "login <user> <address> <client>", "refused <user>", "stored <folder>/<file>",
-    // "removed <folder>/<file>", "applied <user> <mask in hex>", "wanted <camera>".
+    // "removed <folder>/<file>", "applied <user> <mask in hex>", "wanted <camera>",
+    // "committed <user> <files of the set>", "commit failed <user>".
     QStringList Events(const QString& prefix = QString()) const;
 
     QString RecorderBase() const { return m_Parent.path() + "/recorder/"; }
@@ -104,6 +105,9 @@ public:
     uint32_t Send(uint16_t type, const QByteArray& payload);
     // Waits for the answer with this id (frames are skipped); an empty message when none came.
     CRemoteProtocol::Message Wait(uint32_t id, int timeoutMs = 5000);
+    // The next answer as it comes, frames skipped; for a client that reads
+    // nothing but in order. An empty message when none came.
+    CRemoteProtocol::Message Next(int timeoutMs = 5000);
     CRemoteProtocol::Message Call(uint16_t type, const QByteArray& payload, int timeoutMs = 5000)
     {
         return Wait(Send(type, payload), timeoutMs);
