@@ -1,5 +1,6 @@
 #include "recorderagent.h"
 
+#include "net/applystaging.h"
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
 #include "store/recordingmode.h"
@@ -26,6 +27,17 @@ const char* const kBoardKeys[15] = {"kind", "reserved1", "boards", "camerasPerBo
                                     "videoStandard"};
 const uint32_t kBoardDefaults[15] = {3, 0, 1, 16, 16, 4, 16, 16, 0, 7, 120, 120, 0, 0x11216, 2};
 
+// "config/config.dat Specialday/2030-01-01.ss; deleted Specialday/2020-12-25.ss"
+QString SetText(const QStringList& stored, const QStringList& removed)
+{
+    QStringList parts;
+    if (!stored.isEmpty())
+        parts << stored.join(u' ');
+    if (!removed.isEmpty())
+        parts << QStringLiteral("deleted ") + removed.join(u' ');
+    return parts.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
@@ -44,15 +56,24 @@ CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
     });
     // The server answers only after these return: a client that hears "done"
     // finds the file in force.
+    // A file of a committed set is told of with its set.
     connect(m_pServer.get(), &CRecorderServer::FileStored, this,
-            [this](const QString& user, const QString& folder, const QString& file, int kind) {
+            [this](const QString& user, const QString& folder, const QString& file, int kind, bool inSet) {
+        if (inSet)
+            return;
         m_Log.Write(CRecorderLog::System, QStringLiteral("Received %1/%2 from %3").arg(folder, file, user));
         Reload(kind);
     });
     connect(m_pServer.get(), &CRecorderServer::FileRemoved, this,
-            [this](const QString& user, const QString& folder, const QString& file, int kind) {
+            [this](const QString& user, const QString& folder, const QString& file, int kind, bool inSet) {
+        if (inSet)
+            return;
         m_Log.Write(CRecorderLog::System, QStringLiteral("Deleted %1/%2 by %3").arg(folder, file, user));
         Reload(kind);
+    });
+    connect(m_pServer.get(), &CRecorderServer::Committed, this, &CRecorderAgent::OnCommitted);
+    connect(m_pServer.get(), &CRecorderServer::CommitFailed, this, [this](const QString& user, const QString& why) {
+        Note(QStringLiteral("Apply from %1 not put in force: %2").arg(user, why));
     });
     connect(m_pServer.get(), &CRecorderServer::ConfigApplied, this, &CRecorderAgent::OnApplied);
     connect(m_pServer.get(), &CRecorderServer::CameraWanted, this, [this](int camera) {
@@ -73,6 +94,18 @@ bool CRecorderAgent::PrepareBase(QString* why)
             *why = QStringLiteral("cannot create %1%2").arg(base, QLatin1String(folder));
             return false;
         }
+    }
+    // A staged apply that a stop cut short: finished once decided, else dropped.
+    QList<CApplyStaging::Change> finished;
+    if (!CApplyStaging::Recover(base, &finished, why)) {
+        *why = QStringLiteral("cannot finish the apply a stop cut short: %1").arg(*why);
+        return false;
+    }
+    if (!finished.isEmpty()) {
+        QStringList stored, removed;
+        for (const CApplyStaging::Change& c : std::as_const(finished))
+            (c.remove ? removed : stored) << c.entry.folder + u'/' + c.entry.file;
+        Note(QStringLiteral("Finished the apply a stop cut short: %1").arg(SetText(stored, removed)));
     }
     // Received files whose check a crash cut short.
     CRemoteFileTable::RemoveIncoming(base);
@@ -193,6 +226,28 @@ void CRecorderAgent::OnApplied(const QString& user, quint32 mask)
         const quint16 port = SettingsPort(m_Options.port);
         if (port != m_Options.port)
             Relisten(port);
+    }
+}
+
+void CRecorderAgent::OnCommitted(const QString& user, const QStringList& stored, const QStringList& removed)
+{
+    const qsizetype count = stored.size() + removed.size();
+    m_Log.Write(CRecorderLog::System, QStringLiteral("Applied %1 %2 from %3: %4")
+                                          .arg(count)
+                                          .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"), user, SetText(stored, removed)));
+    // Each kind once.
+    QList<int> kinds;
+    for (const QString& name : stored + removed) {
+        const auto entry = CRemoteFileTable::Resolve(name.section(u'/', 0, 0), name.section(u'/', 1), CRemoteFileTable::Get);
+        if (entry && !kinds.contains(entry->kind))
+            kinds << entry->kind;
+    }
+    // Today's plan may come from either kind: each line tells what the whole set records.
+    if (kinds.contains(CRemoteFileTable::SpecialDay))
+        LoadSpecialDays();
+    for (const int kind : {CRemoteFileTable::Schedule, CRemoteFileTable::SpecialDay, CRemoteFileTable::UserDatabase}) {
+        if (kinds.contains(kind))
+            Reload(kind);
     }
 }
 

@@ -18,8 +18,10 @@
 // The recorder agent: serves a base folder of the library's layout to the
 // setup library in remote mode, reports its capture-board record, sends
 // live video of the cameras clients ask for, reloads what an apply changed
-// (the week schedule, special-day plans and users as soon as they arrive)
-// and writes every remote login, change and reload into its daily log.
+// (the week schedule, special-day plans and users as soon as they arrive or
+// their staged set is committed) and writes every remote login, change and
+// reload into its daily log. A staged set that a stop cut short is finished,
+// or dropped when it was not yet decided, before anything is served.
 //
 // Its own settings are in "Recorder.ini" in the base folder (made with
 // defaults on the first start): [board] the capture-board record, [video]
@@ -67,6 +69,7 @@ private:
     void LoadCameraSettings();
     void Tick();
     void OnApplied(const QString& user, quint32 mask);
+    void OnCommitted(const QString& user, const QStringList& stored, const QStringList& removed);
     // The remote port of the settings; current when none is stored or the stored one is no port.
     quint16 SettingsPort(quint16 current);
     void Relisten(quint16 port);

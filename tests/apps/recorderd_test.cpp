@@ -10,6 +10,7 @@
 #include "entry/pagetable.h"
 #include "entry/remotesession.h"
 #include "app/hostmessage.h"
+#include "net/applystaging.h"
 #include "net/extclientmgr.h"
 #include "net/knownrecorders.h"
 #include "net/liveencoder.h"
@@ -50,6 +51,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
+#include <QThread>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -62,6 +64,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -127,6 +130,13 @@ public:
             return false;
         }
         return m_Process.exitStatus() == QProcess::NormalExit && m_Process.exitCode() == 0;
+    }
+
+    // Ends it at once, as a crash or a power cut would.
+    void Kill()
+    {
+        m_Process.kill();
+        m_Process.waitForFinished(10000);
     }
 
     static int SetPassword(const QString& base, const QString& user, const QByteArray& input)
@@ -1045,6 +1055,206 @@ TEST_F(RecorderAgentTest, AUserAddedRemotelyLogsInOnlyWithTheSetupRight)
         client.Disconnect();
     }
     EXPECT_TRUE(agent.Stop());
+}
+
+// Two sets of the files a staged apply changes, told apart by their content:
+// the settings (camera 1's title), the users, the week schedule, and a
+// special day that the other set deletes while it adds its own.
+class StagedApplyTest : public RecorderAgentTest
+{
+protected:
+    void SetUp() override
+    {
+        RecorderAgentTest::SetUp();
+        ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+        m_Users[0] = Contents(recorder + "config/User.dat");
+        QTemporaryDir scratch;
+        Plant(scratch.path() + "/config/User.dat", m_Users[0]);
+        {
+            CUserDatabase users;
+            ASSERT_TRUE(users.OpenUserDB(scratch.path() + '/'));
+            users.BeginTran();
+            users.SaveModData("900001", "guard", "guard");
+            users.AppayAll();
+            users.CommitTran();
+        }
+        m_Users[1] = Contents(scratch.path() + "/config/User.dat");
+        m_Settings[0] = TestSettingsFile("Old");
+        m_Settings[1] = TestSettingsFile("New");
+        Plant(recorder + "config/config.dat", m_Settings[0]);
+        Plant(recorder + "config/Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, Letter(0)));
+        Plant(recorder + "Specialday/" + Day(0), QByteArray(CRemoteFileTable::kSpecialDaySize, 'S'));
+    }
+
+    static char Letter(int set) { return set == 0 ? 'M' : 'C'; }
+    static QString Day(int set) { return set == 0 ? "2030-01-01.ss" : "2030-01-02.ss"; }
+
+    // The stages that turn the other set into this one, in the order sent.
+    QList<std::pair<uint16_t, QByteArray>> Stages(int set) const
+    {
+        using P = CRemoteProtocol;
+        auto put = [](const QString& folder, const QString& file, const QByteArray& data) {
+            return std::pair<uint16_t, QByteArray>{P::StageFile, P::Writer().Text(folder).Text(file).Bytes(data).Data()};
+        };
+        return {put("config", "config.dat", m_Settings[set]), put("config", "User.dat", m_Users[set]),
+                put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, Letter(set))),
+                put("Specialday", Day(set), QByteArray(CRemoteFileTable::kSpecialDaySize, 'S')),
+                {P::StageDelete, P::Writer().Text("Specialday").Text(Day(1 - set)).Data()}};
+    }
+
+    // "old" or "new" when every file is of one set, else each file's set.
+    QString State() const
+    {
+        QStringList ids;
+        {
+            CUserDatabase users;
+            if (users.OpenUserDB(recorder))
+                users.GetUserIDs(ids);
+        }
+        const QString title = TitleIn(recorder);
+        const QByteArray week = Contents(recorder + "config/Schedule.dat");
+        const QStringList days = QDir(recorder + "Specialday").entryList({"*.ss"}, QDir::Files);
+        const QString list = QString::fromLatin1(Contents(recorder + "Specialday/Special.lst"));
+        const QStringList each = {title == "New" ? "new" : title == "Old" ? "old" : "title " + title,
+                                  ids.contains("guard") ? "new" : "old",
+                                  week == QByteArray(CRemoteFileTable::kScheduleSize, Letter(1)) ? "new"
+                                      : week == QByteArray(CRemoteFileTable::kScheduleSize, Letter(0)) ? "old" : "schedule?",
+                                  days == QStringList{Day(1)} ? "new" : days == QStringList{Day(0)} ? "old" : "days " + days.join(' '),
+                                  list + ".ss" == Day(1) ? "new" : list + ".ss" == Day(0) ? "old" : "list " + list};
+        return each.count(each[0]) == each.size() ? each[0] : each.join(", ");
+    }
+    static QString Named(int set) { return set == 0 ? "old" : "new"; }
+
+    QStringList Leftovers() const
+    {
+        return QDir(recorder).entryList({".apply*"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    QByteArray m_Users[2];
+    QByteArray m_Settings[2];
+};
+
+TEST_F(StagedApplyTest, ACommittedSetIsInForceWhenTheClientHearsBackAndLoggedAsOneApply)
+{
+    using P = CRemoteProtocol;
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(agent.Port()));
+    ASSERT_TRUE(raw.Login("administrator", "s3cret-Pw"));
+    for (const auto& [type, payload] : Stages(1))
+        ASSERT_EQ(RawClient::Status(raw.Call(type, payload)), uint32_t(P::Ok));
+    EXPECT_EQ(State(), "old");
+    ASSERT_EQ(RawClient::Status(raw.Call(P::Commit, P::Writer().U32(0).Data())), uint32_t(P::Ok));
+    EXPECT_EQ(State(), "new");
+    EXPECT_EQ(Leftovers(), QStringList());
+    EXPECT_TRUE(agent.Stop());
+
+    QStringList changes;
+    for (const QString& line : QString::fromUtf8(TodaysLog()).split('\n', Qt::SkipEmptyParts))
+        if (!line.contains("Remote login"))
+            changes << line.section(',', 2);
+    EXPECT_EQ(changes, (QStringList{
+        "Applied 5 files from administrator: config/config.dat config/User.dat config/Schedule.dat Specialday/2030-01-02.ss; "
+        "deleted Specialday/2030-01-01.ss",
+        "Reloaded Schedule.dat; recording now: " + QString(16, 'C'),
+        "Reloaded special days: 1 in all; today not among them; recording now: " + QString(16, 'C'),
+        "Reloaded User.dat: 2 users",
+    })) << changes.join('\n').toStdString();
+}
+
+TEST_F(StagedApplyTest, AnAgentStartingFinishesASetThatWasDecidedAndDropsOneThatWasNot)
+{
+    auto stage = [this](int set, CApplyStaging& staging) {
+        for (const auto& [type, payload] : Stages(set)) {
+            CRemoteProtocol::FileName name;
+            QByteArrayView data;
+            if (type == CRemoteProtocol::StageFile) {
+                ASSERT_TRUE(CRemoteProtocol::ReadPutFile(payload, name, data));
+                ASSERT_EQ(staging.StageFile(name.folder, name.file, data), CRemoteProtocol::Ok);
+            } else {
+                ASSERT_TRUE(CRemoteProtocol::ReadFileName(payload, name));
+                ASSERT_EQ(staging.StageDelete(name.folder, name.file), CRemoteProtocol::Ok);
+            }
+        }
+    };
+    // A set staged and never decided, and one decided with two of its files in place.
+    CApplyStaging undecided(recorder);
+    stage(1, undecided);
+    undecided.SetStepHook([](CApplyStaging::Step, const QString&) { return false; });
+    ASSERT_EQ(undecided.Commit(), CRemoteProtocol::Failed);
+    CApplyStaging decided(recorder);
+    stage(1, decided);
+    int carried = 0;
+    decided.SetStepHook([&carried](CApplyStaging::Step step, const QString&) { return step != CApplyStaging::Carried || ++carried < 2; });
+    ASSERT_EQ(decided.Commit(), CRemoteProtocol::Failed);
+    ASSERT_NE(State(), "old");
+    ASSERT_NE(State(), "new");
+
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    EXPECT_EQ(State(), "new");
+    EXPECT_EQ(Leftovers(), QStringList());
+    EXPECT_TRUE(agent.Stop());
+    EXPECT_TRUE(TodaysLog().contains(",Finished the apply a stop cut short: config/config.dat config/User.dat config/Schedule.dat "
+                                     "Specialday/2030-01-02.ss; deleted Specialday/2030-01-01.ss\n"))
+        << TodaysLog().toStdString();
+}
+
+// The agent killed while a client stages and commits a set, at moments from
+// between the stages to after the commit's answer: after each restart the
+// files are all of the old set or all of the new one.
+TEST_F(StagedApplyTest, AKilledAgentHasTheOldSetOrTheNewOneAfterItsRestart)
+{
+    using P = CRemoteProtocol;
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    int current = 0;
+    int outcomes[2] = {0, 0};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int target = 1 - current;
+        RawClient raw;
+        ASSERT_TRUE(raw.Connect(agent.Port()));
+        ASSERT_TRUE(raw.Login("administrator", "s3cret-Pw"));
+        const auto stages = Stages(target);
+        // A commit takes the agent some 15 ms, its stages some 10 more.
+        enum { BetweenStages, WithAllSentAtOnce, AfterTheStagesAnswers, AfterTheCommitsAnswer };
+        const int kind = round % 4;
+        const int step = round / 4;
+        const int sent = kind == BetweenStages ? step + 1 : int(stages.size());
+        QList<uint32_t> ids;
+        for (int i = 0; i < sent; ++i)
+            ids << raw.Send(stages[i].first, stages[i].second);
+        if (kind == AfterTheStagesAnswers) {
+            for (uint32_t id : std::as_const(ids))
+                ASSERT_EQ(RawClient::Status(raw.Wait(id)), uint32_t(P::Ok));
+        }
+        const uint32_t commit = kind == BetweenStages ? 0 : raw.Send(P::Commit, P::Writer().U32(0).Data());
+        raw.Socket().flush();
+        if (kind == AfterTheCommitsAnswer)
+            ASSERT_EQ(RawClient::Status(raw.Wait(commit)), uint32_t(P::Ok));
+        else if (kind != BetweenStages)
+            QThread::usleep(ulong(step) * (kind == WithAllSentAtOnce ? 6000 : 4000));
+        agent.Kill();
+        ASSERT_TRUE(agent.Start());
+
+        const QString state = State();
+        EXPECT_TRUE(state == "old" || state == "new") << state.toStdString();
+        if (kind == BetweenStages) {
+            EXPECT_EQ(state, Named(current)) << "nothing was committed";
+        } else if (kind == AfterTheCommitsAnswer) {
+            EXPECT_EQ(state, Named(target)) << "the commit was answered";
+        }
+        EXPECT_EQ(Leftovers(), QStringList());
+        if (state == "new" || state == "old")
+            current = state == "new" ? 1 : 0;
+        ++outcomes[current == target];
+    }
+    EXPECT_TRUE(agent.Stop());
+    const qsizetype finished = TodaysLog().count(",Finished the apply a stop cut short: ");
+    std::printf("[          ] of 20 rounds, %d ended with the set as it was and %d with the new one; %d new sets were finished at a restart\n",
+                outcomes[0], outcomes[1], int(finished));
 }
 
 } // namespace
