@@ -111,7 +111,10 @@ int main(int argc, char** argv)
     const QCommandLineOption loginDelay(QStringLiteral("login-delay"),
                                         QStringLiteral("Wait after the first failed login, in ms; it doubles with each further failure (default 1000)."),
                                         QStringLiteral("ms"), QStringLiteral("1000"));
-    parser.addOptions({base, listen, setPassword, loginDelay});
+    const QCommandLineOption fingerprint(QStringLiteral("fingerprint"),
+                                         QStringLiteral("Print the SHA-256 fingerprint of the agent's certificate, as the setup window shows it at a "
+                                                        "first connection, then exit; the certificate is made first when there is none."));
+    parser.addOptions({base, listen, setPassword, loginDelay, fingerprint});
     parser.process(app);
 
     CRecorderAgent::Options options;
@@ -131,6 +134,16 @@ int main(int argc, char** argv)
             return 1;
         }
         err << "The password of " << user << " was set.\n";
+        return 0;
+    }
+
+    if (parser.isSet(fingerprint)) {
+        QString text, why;
+        if (!CRecorderAgent::Fingerprint(options.baseDir, text, &why)) {
+            err << "Cannot read or make the certificate: " << why << '\n';
+            return 1;
+        }
+        QTextStream(stdout) << text << Qt::endl;
         return 0;
     }
 

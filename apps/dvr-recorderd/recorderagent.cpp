@@ -1,6 +1,7 @@
 #include "recorderagent.h"
 
 #include "net/applystaging.h"
+#include "net/knownrecorders.h"
 #include "net/remotefiletable.h"
 #include "store/configdatabase.h"
 #include "store/recordingmode.h"
@@ -9,6 +10,7 @@
 #include "store/specialdaystore.h"
 #include "store/userdatabase.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +28,11 @@ const char* const kBoardKeys[15] = {"kind", "reserved1", "boards", "camerasPerBo
                                     "motionParam", "defaultFrameRate", "frameBudget", "maxFrameRate", "reserved12", "model",
                                     "videoStandard"};
 const uint32_t kBoardDefaults[15] = {3, 0, 1, 16, 16, 4, 16, 16, 0, 7, 120, 120, 0, 0x11216, 2};
+
+QString IdentityFolder(const QString& baseDir)
+{
+    return baseDir + QStringLiteral("certs");
+}
 
 // "config/config.dat Specialday/2030-01-01.ss; deleted Specialday/2020-12-25.ss"
 QString SetText(const QStringList& stored, const QStringList& removed)
@@ -199,7 +206,7 @@ bool CRecorderAgent::Start(QString* why)
 {
     if (!PrepareBase(why))
         return false;
-    if (!m_Identity.LoadOrCreate(m_Options.baseDir + QStringLiteral("certs"), why))
+    if (!m_Identity.LoadOrCreate(IdentityFolder(m_Options.baseDir), why))
         return false;
     LoadSettings();
     LoadCameraSettings();
@@ -377,6 +384,15 @@ void CRecorderAgent::Tick()
         for (const CLiveEncoder::Packet& p : packets)
             m_pServer->PushFrame(int(c), m_nWidth, m_nHeight, camera.encoder->Codec(), p.keyFrame, p.data);
     }
+}
+
+bool CRecorderAgent::Fingerprint(const QString& baseDir, QString& fingerprint, QString* why)
+{
+    CRecorderCertificate identity;
+    if (!identity.LoadOrCreate(IdentityFolder(baseDir), why))
+        return false;
+    fingerprint = CKnownRecorders::Fingerprint(identity.Certificate().digest(QCryptographicHash::Sha256));
+    return true;
 }
 
 bool CRecorderAgent::SetPassword(const QString& baseDir, const QString& user, const QString& password, QString* why)

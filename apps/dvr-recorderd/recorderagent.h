@@ -55,6 +55,9 @@ public:
     // Sets a user's password in the base folder's user database; creates
     // "administrator" (group Administrators, every right) when missing.
     static bool SetPassword(const QString& baseDir, const QString& user, const QString& password, QString* why);
+    // The SHA-256 fingerprint of the agent's certificate as a client shows it
+    // at a first connection; the identity is made first when there is none.
+    static bool Fingerprint(const QString& baseDir, QString& fingerprint, QString* why);
 
 private:
     struct Camera

@@ -1057,6 +1057,31 @@ TEST_F(RecorderAgentTest, AUserAddedRemotelyLogsInOnlyWithTheSetupRight)
     EXPECT_TRUE(agent.Stop());
 }
 
+
+TEST_F(RecorderAgentTest, TheFingerprintOptionPrintsWhatAClientIsShownAtAFirstConnection)
+{
+    auto fingerprint = [this] {
+        QProcess p;
+        p.setProcessEnvironment(AgentEnvironment());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(AgentPath(), {"--base", recorder, "--fingerprint"});
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QString("<failed>");
+        return QString::fromLatin1(p.readAllStandardOutput());
+    };
+    const QString printed = fingerprint();
+    EXPECT_TRUE(QRegularExpression("\\A([0-9A-F]{2}:){31}[0-9A-F]{2}\n\\z").match(printed).hasMatch()) << printed.toStdString();
+    EXPECT_EQ(fingerprint(), printed) << "the identity is made once";
+
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(agent.Port()));
+    EXPECT_EQ(CKnownRecorders::Fingerprint(raw.Socket().peerCertificate().digest(QCryptographicHash::Sha256)) + '\n', printed);
+    EXPECT_TRUE(agent.Stop());
+}
+
 // Two sets of the files a staged apply changes, told apart by their content:
 // the settings (camera 1's title), the users, the week schedule, and a
 // special day that the other set deletes while it adds its own.
