@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 #include <QMutexLocker>
+#include <QTimer>
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <cstring>
 
 // Buffers for decoded frames between the receiving thread and the GUI
@@ -60,6 +64,12 @@ void ShowFromGuiThread(const QString& text)
     }, Qt::QueuedConnection);
 }
 
+void ShowLinkState(CDlgConfigMain* dialog, const CDlgConfigMain::LinkStatus& status)
+{
+    if (dialog)
+        QMetaObject::invokeMethod(dialog, [dialog, status] { dialog->SetLinkState(status); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
 CConnectSetupThread::CConnectSetupThread(std::unique_ptr<IVideoDecoder> decoder)
@@ -75,10 +85,15 @@ CConnectSetupThread::CConnectSetupThread(std::unique_ptr<IVideoDecoder> decoder)
         if (m_bOrphan)
             deleteLater();
     }, Qt::DirectConnection);
+    m_Client.SetTrustDecider([this](const CExtClientMgr::TrustQuestion& question, const CClientLink::PendingPtr& answer) {
+        AskTrust(question, answer);
+    });
 }
 
 CConnectSetupThread::~CConnectSetupThread()
 {
+    // A thread that never ran still holds the password.
+    OPENSSL_cleanse(m_ConnectInfo.bytes + _CONNECTINFO::kText3, _CONNECTINFO::kTextSize);
     // No frame may arrive while the decoder and buffers go.
     m_Client.Disconnect();
     m_Client.SetOveralyCallback(nullptr, nullptr);
@@ -90,10 +105,13 @@ void CConnectSetupThread::SetConfigDlg(CDlgConfigMain* dialog)
 {
     QMutexLocker lock(&m_DialogLock);
     m_pMainDlg = dialog;
+    if (m_LinkStatus.state != CDlgConfigMain::LinkStatus::Connected)
+        ShowLinkState(dialog, m_LinkStatus);
 }
 
 void CConnectSetupThread::Stop()
 {
+    m_bStopping = true;
     if (isRunning())
         setPriority(QThread::HighestPriority);
     quit();
@@ -121,8 +139,20 @@ void CConnectSetupThread::Release()
 
 void CConnectSetupThread::run()
 {
+    // Lives on this thread: drops reported from the client's receiving
+    // thread and the tries to reconnect are handled here.
+    QObject context;
+    QTimer retry;
+    retry.setSingleShot(true);
+    connect(&retry, &QTimer::timeout, &context, [this] { Reconnect(); });
+    m_pRetry = &retry;
+    m_Client.SetDropHandler([this, &context](CClientLink::Failure, const QString&) {
+        QMetaObject::invokeMethod(&context, [this] { OnLinkLost(); }, Qt::QueuedConnection);
+    });
     if (InitInstance())
         exec();
+    m_Client.SetDropHandler(nullptr);
+    m_pRetry = nullptr;
     ExitInstance();
 }
 
@@ -130,23 +160,26 @@ bool CConnectSetupThread::InitInstance()
 {
     m_Client.SetOveralyCallback(&CConnectSetupThread::OnFrame, this);
     const int connected = m_Client.Connect(m_ConnectInfo);
-    // The password is not kept once used.
-    std::memset(m_ConnectInfo.bytes + _CONNECTINFO::kText3, 0, _CONNECTINFO::kTextSize);
+    m_bAsking = 0;
     if (!connected) {
         QString text = QStringLiteral("Failed to Connect.");
-        const CClientLink::Failure why = m_Client.LastFailure();
-        if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused || why == CClientLink::Throttled)
+        switch (m_Client.LastFailure()) {
+        case CClientLink::CertificateChanged:
+        case CClientLink::LoginRefused:
+        case CClientLink::Throttled:
+        case CClientLink::Unpinned:
+        case CClientLink::NotTrusted:
             text += QStringLiteral("\n\n") + m_Client.LastError();
+            break;
+        default:
+            break;
+        }
         ShowFromGuiThread(text);
         return false;
     }
     m_bConnected = 1;
     emit Reported();
-    uint32_t mask[4];
-    for (int i = 0; i < 4; ++i)
-        mask[i] = m_CamMask[size_t(i)].load();
-    if (mask[0] | mask[1] | mask[2] | mask[3])
-        m_Client.SendCamMask(mask[0], mask[1], mask[2], mask[3], 0);
+    SendCamMask();
     return true;
 }
 
@@ -155,7 +188,122 @@ int CConnectSetupThread::ExitInstance()
     m_bEnded = 1;
     emit Reported();
     m_Client.Disconnect();
+    // Kept for logging in again until now; never beyond the run.
+    OPENSSL_cleanse(m_ConnectInfo.bytes + _CONNECTINFO::kText3, _CONNECTINFO::kTextSize);
     return 0;
+}
+
+void CConnectSetupThread::AskTrust(const CExtClientMgr::TrustQuestion& question, const CClientLink::PendingPtr& answer)
+{
+    m_bAsking = 1;
+    const QString text =
+        QStringLiteral("This PC has not connected to the recorder %1 (%2) before. The fingerprint of the certificate it "
+                       "presented is\n\n%3\n\nCompare it with what \"dvr-recorderd --fingerprint\" shows on the recorder. "
+                       "Only if the two are the same is this that recorder and not someone posing as it.\n\n"
+                       "Trust this recorder and send it the password?")
+            .arg(question.recorder, question.peer, question.fingerprint);
+    // Boxes belong to the GUI thread; the session's wait there runs this and
+    // does not count the time it takes.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [text, answer] {
+        if (answer->Wait(0))
+            return;  // abandoned before it could be shown
+        const bool trusted = GetConfigApp().Prompter().MessageBox(nullptr, text, QStringLiteral("Config"),
+                                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
+                             == QMessageBox::Yes;
+        answer->Complete({trusted, trusted ? CClientLink::NoFailure : CClientLink::NotTrusted, {}, {}});
+    }, Qt::QueuedConnection);
+}
+
+void CConnectSetupThread::SendCamMask()
+{
+    uint32_t mask[4];
+    for (int i = 0; i < 4; ++i)
+        mask[i] = m_CamMask[size_t(i)].load();
+    if (mask[0] | mask[1] | mask[2] | mask[3])
+        m_Client.SendCamMask(mask[0], mask[1], mask[2], mask[3], 0);
+}
+
+QString CConnectSetupThread::RecorderName() const
+{
+    for (int offset : {_CONNECTINFO::kText4, _CONNECTINFO::kText1}) {
+        const auto* text = reinterpret_cast<const char*>(m_ConnectInfo.bytes + offset);
+        const QString name = QString::fromUtf8(text, qsizetype(strnlen(text, _CONNECTINFO::kTextSize)));
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
+}
+
+int CConnectSetupThread::ReconnectDelayMs(int failedTries)
+{
+    constexpr int kFirstMs = 1000;
+    constexpr int kLongestMs = 30000;
+    return std::min(kFirstMs << std::clamp(failedTries, 0, 5), kLongestMs);
+}
+
+void CConnectSetupThread::OnLinkLost()
+{
+    if (m_bStopping)
+        return;
+    // Frames resume at a key frame of the new connection.
+    m_bKeyFrame = 0;
+    m_nFailedTries = 0;
+    RetryIn(ReconnectDelayMs(0));
+}
+
+void CConnectSetupThread::RetryIn(int ms)
+{
+    CDlgConfigMain::LinkStatus status;
+    status.state = CDlgConfigMain::LinkStatus::Reconnecting;
+    status.recorder = RecorderName();
+    status.nextTryMs = ms;
+    ReportLink(status);
+    m_pRetry->start(ms);
+}
+
+void CConnectSetupThread::Reconnect()
+{
+    if (m_bStopping)
+        return;
+    CDlgConfigMain::LinkStatus status;
+    status.recorder = RecorderName();
+    status.state = CDlgConfigMain::LinkStatus::Reconnecting;
+    ReportLink(status);
+    // Blocks this thread; Stop abandons it.
+    const int connected = m_Client.Connect(m_ConnectInfo);
+    if (m_bStopping)
+        return;
+    if (connected) {
+        m_nFailedTries = 0;
+        status.state = CDlgConfigMain::LinkStatus::Connected;
+        ReportLink(status);
+        SendCamMask();
+        return;
+    }
+    const CClientLink::Failure why = m_Client.LastFailure();
+    // Trying again would not change these, or would send the password where it must not go.
+    if (why == CClientLink::CertificateChanged || why == CClientLink::LoginRefused || why == CClientLink::Unpinned
+        || why == CClientLink::NotTrusted) {
+        status.state = CDlgConfigMain::LinkStatus::Refused;
+        status.reason = why == CClientLink::CertificateChanged
+                            ? QStringLiteral("the recorder presented another certificate; nothing was sent to it")
+                        : why == CClientLink::LoginRefused ? QStringLiteral("the recorder refused the login")
+                                                           : QStringLiteral("the recorder is not trusted");
+        status.details = m_Client.LastError();
+        ReportLink(status);
+        return;
+    }
+    int delay = ReconnectDelayMs(++m_nFailedTries);
+    if (why == CClientLink::Throttled)
+        delay = std::max(delay, m_Client.RetryAfterMs());
+    RetryIn(delay);
+}
+
+void CConnectSetupThread::ReportLink(const CDlgConfigMain::LinkStatus& status)
+{
+    QMutexLocker lock(&m_DialogLock);
+    m_LinkStatus = status;
+    ShowLinkState(m_pMainDlg, status);
 }
 
 void CConnectSetupThread::OnFrame(const tagStreamFrame* frame, void* context)

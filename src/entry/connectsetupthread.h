@@ -3,6 +3,7 @@
 #include "codec/multicodec.h"
 #include "store/hwinfo.h"
 #include "net/extclientmgr.h"
+#include "setupwnd/dlgconfigmain.h"
 
 #include <QMutex>
 #include <QThread>
@@ -11,13 +12,19 @@
 #include <memory>
 #include <vector>
 
-class CDlgConfigMain;
 class CRemoteSession;
+class QTimer;
 
 // The connection thread of remote mode: owns the network client and the
 // live-video decoder, decodes the frames of the requested camera and hands
 // them to the main dialog on the GUI thread. Created by the remote session,
 // which reads its flags and sets its camera mask.
+//
+// A first connection to a recorder whose certificate is not pinned asks the
+// operator about its fingerprint before the password goes out. When the link
+// drops after the login, the thread logs in again by itself with the same
+// record (the password stays in this object's memory until the thread ends)
+// and the dialog shows the link's state meanwhile.
 class CConnectSetupThread : public QThread
 {
     Q_OBJECT
@@ -40,6 +47,10 @@ public:
     // ended, else when it ends.
     void Release();
 
+    // The wait before the next try to reconnect, by the tries that failed
+    // since the link dropped: 1 s, doubling up to 30 s.
+    static int ReconnectDelayMs(int failedTries);
+
     // What the session reads and writes. The flags and mask are written by
     // one thread and read by another, hence atomics.
     _CONNECTINFO m_ConnectInfo;               // copied fields only; its mask is the initial request
@@ -49,6 +60,9 @@ public:
     std::atomic<int> m_bEnded{0};
     std::atomic<int> m_bConnected{0};
     std::atomic<int> m_bKeyFrame{0};
+    // The operator is being asked whether to trust the recorder (and the
+    // login after the answer is under way): the session's wait does not count.
+    std::atomic<int> m_bAsking{0};
 
 signals:
     // The connected or the ended flag has just been set.
@@ -62,6 +76,15 @@ private:
 
     bool InitInstance();
     int ExitInstance();
+    void AskTrust(const CExtClientMgr::TrustQuestion& question, const CClientLink::PendingPtr& answer);
+    void SendCamMask();
+    QString RecorderName() const;
+    // Connection thread: the link dropped; a try is due; wait ms before the next one.
+    void OnLinkLost();
+    void Reconnect();
+    void RetryIn(int ms);
+    // Tells the dialog, now and whenever one is set.
+    void ReportLink(const CDlgConfigMain::LinkStatus& status);
     static void OnFrame(const tagStreamFrame* frame, void* context);
     void Decode(const tagStreamFrame& frame);
 
@@ -78,6 +101,10 @@ private:
     int m_nDecoderCodec = CMultiCodec::H264;
     QMutex m_DialogLock;
     CDlgConfigMain* m_pMainDlg = nullptr;
+    CDlgConfigMain::LinkStatus m_LinkStatus;  // under m_DialogLock
+    std::atomic<bool> m_bStopping{false};
+    QTimer* m_pRetry = nullptr;  // lives on the thread while it runs
+    int m_nFailedTries = 0;
     std::shared_ptr<FramePool> m_pPool;
     QMutex m_FinishLock;
     bool m_bFinished = false;

@@ -111,6 +111,10 @@ int CRemoteSession::Connect(_CONNECTINFO info)
             Report(Progress::Connected, address);
             return 1;
         }
+        // The operator takes the time needed to compare a first recorder's
+        // fingerprint; the link bounds the login that follows.
+        if (thread->m_bAsking)
+            waits = 0;
         if (waits == kPollCount)
             return 0;  // the thread is left running, as the caller cannot wait longer
         WaitOnce(thread, kPollMs);

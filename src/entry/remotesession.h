@@ -57,7 +57,8 @@ public:
     DVRCONFIG_EXPORT static void SetProgressObserver(ProgressObserver observer);
 
     // The polling of Connect: at most this many waits of at most this length
-    // (a wait ends early when the connection thread reports).
+    // (a wait ends early when the connection thread reports), not counting
+    // those while the operator is asked whether to trust the recorder.
     static constexpr int kPollMs = 100;
     static constexpr int kPollCount = 50;
 

@@ -9,8 +9,10 @@
 #include "app/hostmessage.h"
 #include "app/specialdaylink.h"
 #include "entry/configthread.h"
+#include "entry/connectsetupthread.h"
 #include "entry/remotesession.h"
 #include "codec/multicodec.h"
+#include "net/knownrecorders.h"
 #include "net/liveencoder.h"
 #include "net/remoteconnectinfo.h"
 #include "net/remotefiletable.h"
@@ -21,6 +23,8 @@
 #include "store/specialdaystore.h"
 
 #include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -28,6 +32,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <climits>
 
 namespace {
 
@@ -534,6 +540,159 @@ TEST_F(RemoteSessionTest, TheConfigurationThreadRunsARemoteSetupAgainstTheRecord
     ASSERT_EQ(applied.size(), 1);
     EXPECT_TRUE(applied[0].section(' ', 2).toUInt(nullptr, 16) & 0x1) << applied[0].toStdString();
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+}
+
+// The back-off between tries to reconnect: 1 s, doubling up to half a minute.
+TEST(ReconnectDelayTest, DoublesFromASecondUpToThirtySeconds)
+{
+    const std::pair<int, int> table[] = {{-1, 1000}, {0, 1000}, {1, 2000}, {2, 4000}, {3, 8000},
+                                         {4, 16000}, {5, 30000}, {6, 30000}, {40, 30000}, {INT_MAX, 30000}};
+    for (const auto& [failed, ms] : table)
+        EXPECT_EQ(CConnectSetupThread::ReconnectDelayMs(failed), ms) << failed;
+}
+
+// A remote setup window on a recorder whose link is then cut: what the
+// operator sees, and what comes back.
+class LinkLossTest : public RemoteSessionTest
+{
+protected:
+    void SetUp() override
+    {
+        RemoteSessionTest::SetUp();
+        measuring = StartMeasuring();
+        ASSERT_TRUE(measuring->page);
+        session = std::make_unique<CRemoteSession>();
+        ASSERT_EQ(session->Connect(RecordWanting(0x2)), 1);
+        session->SetConfigDlg(measuring->dialog.get());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000));
+    }
+    void TearDown() override
+    {
+        session.reset();
+        measuring.reset();
+        RemoteSessionTest::TearDown();
+    }
+    QWidget* Bar() const { return measuring->dialog->findChild<QWidget*>("linkBar"); }
+    QString BarText() const { return measuring->dialog->findChild<QLabel*>("linkText")->text(); }
+    bool ApplyEnabled() const { return measuring->dialog->findChild<QPushButton*>("applyButton")->isEnabled(); }
+    QString Note() const { return measuring->page->Preview()->Panel()->NotLiveNote(); }
+    // Key frames of camera 1 until the page has measured count of them.
+    bool FramesReachThePage(qsizetype count)
+    {
+        const auto packets = Stream(352, 240, 1);
+        for (int i = 0; i < 20 && measuring->page->measured.size() < count; ++i)
+            Push(1, packets[0], 352, 240);
+        return measuring->page->measured.size() >= count;
+    }
+
+    std::unique_ptr<MeasuringDialog> measuring;
+    std::unique_ptr<CRemoteSession> session;
+};
+
+TEST_F(LinkLossTest, TheWindowShowsTheLossAndReconnectsByItselfKeepingWhatIsStaged)
+{
+    ASSERT_TRUE(FramesReachThePage(1));
+    EXPECT_TRUE(Bar()->isHidden());
+    EXPECT_TRUE(ApplyEnabled());
+    SaveSetting(Setting::CameraPosition, 1, "Back door");
+    const uint32_t staged = GetConfigApp().m_ConfigDB.CheckChanged();
+    ASSERT_NE(staged, 0u);
+
+    StopServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar()->isVisible(); }, 3000));
+    EXPECT_TRUE(BarText().startsWith(QStringLiteral("Connection to 127.0.0.1 lost \u2014 reconnecting"))) << BarText().toStdString();
+    EXPECT_FALSE(ApplyEnabled());
+    EXPECT_EQ(Note(), QStringLiteral("No live video \u2014 connection lost"));
+    EXPECT_GT(measuring->page->Preview()->Panel()->FrameWidth(), 0) << "the last picture stays, marked";
+
+    // The recorder back on its port and folder: in again within the first wait.
+    StartServer(NoDelay());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Bar()->isHidden(); }, 4000)) << BarText().toStdString();
+    EXPECT_TRUE(ApplyEnabled());
+    EXPECT_EQ(Events("login").size(), 2) << "logged in again with the same password";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(1); }, 3000)) << "the camera is asked for again";
+    EXPECT_EQ(Note(), QStringLiteral("Waiting for live video\u2026"));
+    const qsizetype before = measuring->page->measured.size();
+    ASSERT_TRUE(FramesReachThePage(before + 1));
+    EXPECT_EQ(Note(), QString()) << "a new picture is live";
+    EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), staged);
+    EXPECT_EQ(ReadSetting(GetConfigApp().m_ConfigDB, Setting::CameraPosition, 1), "Back door");
+}
+
+TEST_F(LinkLossTest, ARecorderWithAnotherCertificateAfterTheLossGetsNoLogin)
+{
+    StopServer();
+    UseIdentity(OtherIdentity());
+    StartServer(NoDelay(), Pin::Unpinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BarText().contains("not reconnecting"); }, 5000)) << BarText().toStdString();
+    EXPECT_TRUE(BarText().contains("another certificate")) << BarText().toStdString();
+    EXPECT_TRUE(Bar()->toolTip().contains(CKnownRecorders::Fingerprint(Digest(OtherIdentity()))));
+    EXPECT_TRUE(prompter->boxes.isEmpty()) << "no one is asked to trust it";
+    // No further tries: after the next wait would have passed, still nothing.
+    QTest::qWait(2500);
+    EXPECT_TRUE(Bar()->isVisible());
+    EXPECT_FALSE(ApplyEnabled());
+    EXPECT_EQ(Events("login").size(), 1);
+    EXPECT_TRUE(Events("refused").isEmpty());
+}
+
+// A recorder this PC has not met: the operator sees its fingerprint before
+// the password goes anywhere.
+TEST_F(RemoteSessionTest, AFirstConnectionShowsTheFingerprintAndSendsThePasswordOnlyAfterYes)
+{
+    StartServer(NoDelay(), Pin::Unpinned);
+    const QString fingerprint = CKnownRecorders::Fingerprint(Digest(TestIdentity()));
+    const QString pins = ClientBase() + CKnownRecorders::kFileName;
+    const QString peer = CKnownRecorders::PeerName("127.0.0.1", Port());
+    {
+        prompter->answers.push_back(QMessageBox::No);
+        CRemoteSession session;
+        EXPECT_EQ(session.Connect(Record("administrator", "admin-pw")), 0);
+        ASSERT_EQ(prompter->boxes.size(), 2);
+        const ScriptedPrompter::Box& question = prompter->boxes[0];
+        EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        for (const QString& part : {fingerprint, peer, QStringLiteral("dvr-recorderd --fingerprint")})
+            EXPECT_TRUE(question.text.contains(part)) << part.toStdString() << "\n" << question.text.toStdString();
+        EXPECT_TRUE(prompter->boxes[1].text.startsWith("Failed to Connect.\n\n"));
+        EXPECT_TRUE(prompter->boxes[1].text.contains("was not trusted")) << prompter->boxes[1].text.toStdString();
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(Events("login").isEmpty() && Events("refused").isEmpty()) << "the recorder saw no login";
+    EXPECT_EQ(CKnownRecorders(pins).Check(peer, Digest(TestIdentity())), CKnownRecorders::Unknown);
+
+    prompter->boxes.clear();
+    prompter->answers.push_back(QMessageBox::Yes);
+    {
+        CRemoteSession session;
+        EXPECT_EQ(session.Connect(Record("administrator", "admin-pw")), 1);
+        EXPECT_EQ(prompter->boxes.size(), 1);
+    }
+    EXPECT_EQ(Events("login").size(), 1);
+    EXPECT_EQ(CKnownRecorders(pins).Check(peer, Digest(TestIdentity())), CKnownRecorders::Matches);
+
+    prompter->boxes.clear();
+    CRemoteSession again;
+    EXPECT_EQ(again.Connect(Record("administrator", "admin-pw")), 1);
+    EXPECT_TRUE(prompter->boxes.isEmpty()) << "a pinned recorder is not asked about";
+}
+
+TEST_F(RemoteSessionTest, TheOperatorMayTakeLongerThanTheConnectWaitAndTheLinksTimer)
+{
+    StartServer(NoDelay(), Pin::Unpinned);
+    _CONNECTINFO record = Record("administrator", "admin-pw");
+    CRemoteConnectInfo info = CRemoteConnectInfo::FromRecord(record);
+    info.connectTimeoutMs = 1000;
+    info.ToRecord(record);
+    const int pollMs = CRemoteSession::kPollCount * CRemoteSession::kPollMs;
+    prompter->onBox = [pollMs](const ScriptedPrompter::Box&) { QTest::qWait(pollMs + 500); };
+    prompter->answers.push_back(QMessageBox::Yes);
+    CRemoteSession session;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(session.Connect(record), 1) << session.LastError().toStdString();
+    EXPECT_GE(timer.elapsed(), pollMs + 500);
+    EXPECT_EQ(prompter->boxes.size(), 1);
+    EXPECT_EQ(Events("login").size(), 1);
 }
 
 } // namespace

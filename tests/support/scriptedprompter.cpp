@@ -45,6 +45,8 @@ QMessageBox::StandardButton ScriptedPrompter::MessageBox(QWidget*, const QString
                                                          QMessageBox::StandardButtons buttons, QMessageBox::Icon)
 {
     boxes.append({text, caption, buttons});
+    if (onBox)
+        onBox(boxes.back());
     if (!answers.empty()) {
         const auto answer = answers.front();
         answers.pop_front();

@@ -51,6 +51,9 @@ public:
     std::deque<QColor> colorAnswers;
     // Each handler gets the shown sub-dialog, may drive it, and returns its result.
     std::deque<std::function<int(QDialog*)>> dialogHandlers;
+    // Runs as each message box shows, before it is answered (an operator who
+    // takes a while, say).
+    std::function<void(const Box&)> onBox;
     // For the next progress windows, in order: how many ms after it shows
     // the operator presses Cancel (0: at the first chance); negative, never.
     std::deque<int> cancelProgressAfter;
