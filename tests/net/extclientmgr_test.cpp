@@ -149,10 +149,10 @@ TEST_F(ClientTrustTest, TheQuestionRunsNoTimeOutAndDisconnectAbandonsIt)
 TEST_F(ClientTrustTest, ADroppedLinkIsReportedOnceAndTheClientLogsInAgain)
 {
     StartServer(NoDelay());
-    CExtClientMgr client;
-    client.SetBaseDir(ClientBase());
     std::atomic<int> drops{0};
     std::atomic<int> failure{CClientLink::NoFailure};
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
     client.SetDropHandler([&](CClientLink::Failure why, const QString&) {
         failure = why;
         ++drops;
