@@ -236,6 +236,26 @@ TEST_F(ApplyStagingTest, ASetDecidedButCutShortIsFinishedBeforeTheNextCommitsOwn
     EXPECT_EQ(Leftovers(), "");
 }
 
+TEST_F(ApplyStagingTest, AFolderThatIsALinkIsNotWrittenThrough)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir(base + "Specialday").removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), base + "Specialday"));
+    QFile bait(outside.path() + "/2024-12-25.ss");
+    ASSERT_TRUE(bait.open(QIODevice::WriteOnly));
+    bait.write("bait");
+    bait.close();
+
+    CApplyStaging staging(base);
+    StageNewSet(staging);
+    QString why;
+    EXPECT_EQ(staging.Commit(nullptr, &why), P::Failed);
+    EXPECT_EQ(why.toStdString(), "cannot use the folder Specialday");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "2024-12-25.ss");
+    EXPECT_EQ(TitleIn(base), "Old") << "nothing of the set is in force";
+    EXPECT_EQ(Leftovers(), "");
+}
+
 TEST_F(ApplyStagingTest, AManifestThisRecorderDidNotWriteIsLeftAsItIsAndTouchesNothing)
 {
     const QByteArray head = "dvr-apply 1\n";

@@ -69,7 +69,7 @@ protected:
     // What the recorder reported through its signals, in order:
     // "login <user> <address> <client>", "refused <user>", "stored <folder>/<file>",
     // "removed <folder>/<file>", "applied <user> <mask in hex>", "wanted <camera>",
-    // "committed <user> <files of the set>", "commit failed <user>".
+    // "committed <user> <number of files in the set>", "commit failed <user>".
     QStringList Events(const QString& prefix = QString()) const;
 
     QString RecorderBase() const { return m_Parent.path() + "/recorder/"; }
