@@ -105,6 +105,28 @@ QRect CGridDelegate::CheckRect(const QStyleOptionViewItem& option, const QModelI
     return QStyle::alignedRect(option.direction, placing, size, option.rect.adjusted(3, 0, -3, 0));
 }
 
+QFont CGridDelegate::CellFont(const QModelIndex& index) const
+{
+    const QVariant font = index.data(Qt::FontRole);
+    return font.isValid() ? font.value<QFont>() : m_pGrid->font();
+}
+
+QRect CGridDelegate::NoteRect(const QRect& cellRect, const QModelIndex& index) const
+{
+    const QString note = index.data(CGridModel::NoteRole).toString();
+    if (note.isEmpty())
+        return QRect();
+    // Never more than half the cell: what the cell holds comes first.
+    const int width = std::min(QFontMetrics(CellFont(index)).horizontalAdvance(note) + 8, cellRect.width() / 2);
+    return QRect(cellRect.right() - width + 1, cellRect.top(), width, cellRect.height());
+}
+
+QRect CGridDelegate::ContentRect(const QRect& cellRect, const QModelIndex& index) const
+{
+    const QRect note = NoteRect(cellRect, index);
+    return note.isEmpty() ? cellRect : cellRect.adjusted(0, 0, -note.width(), 0);
+}
+
 QStyleOptionSlider CGridDelegate::SliderOption(const QRect& cellRect, const QModelIndex& index) const
 {
     QStyleOptionSlider option;
@@ -123,7 +145,7 @@ QStyleOptionSlider CGridDelegate::SliderOption(const QRect& cellRect, const QMod
 
 int CGridDelegate::SliderValueAt(const QRect& cellRect, const QModelIndex& index, const QPoint& pos) const
 {
-    const QStyleOptionSlider option = SliderOption(cellRect, index);
+    const QStyleOptionSlider option = SliderOption(ContentRect(cellRect, index), index);
     const QStyle* style = StyleOf(m_pGrid);
     const QRect groove = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, m_pGrid);
     const QRect handle = style->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, m_pGrid);
@@ -152,6 +174,18 @@ void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     const QColor foreground = index.data(Qt::ForegroundRole).value<QColor>();
     const QColor textColour = foreground.isValid() ? foreground : opt.palette.color(QPalette::Text);
+    const QRect noteRect = NoteRect(opt.rect, index);
+    if (!noteRect.isEmpty()) {
+        painter->setFont(opt.font);
+        painter->setPen(textColour);
+        const QString note = index.data(CGridModel::NoteRole).toString();
+        const QRect inside = noteRect.adjusted(2, 1, -4, -2);
+        painter->drawText(inside, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(opt.font).elidedText(note, Qt::ElideRight, inside.width()));
+    }
+    // What the cell holds keeps to the rest.
+    const QRect cellRect = opt.rect;
+    opt.rect = ContentRect(cellRect, index);
     QRect textRect = opt.rect.adjusted(3, 1, -4, -2);
 
     switch (type) {
@@ -218,7 +252,7 @@ void CGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(opt.rect).adjusted(1, 1, -2, -2));
+        painter->drawRect(QRectF(cellRect).adjusted(1, 1, -2, -2));
     }
     painter->restore();
 }

@@ -27,6 +27,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    // The part of a cell drawn in cellRect that its note takes (empty: none)
+    // and the part left for what the cell holds.
+    QRect NoteRect(const QRect& cellRect, const QModelIndex& index) const;
+    QRect ContentRect(const QRect& cellRect, const QModelIndex& index) const;
     // The value a slider cell drawn in cellRect takes for a press at pos.
     int SliderValueAt(const QRect& cellRect, const QModelIndex& index, const QPoint& pos) const;
     // The part of an arrow cell that holds the arrows.
@@ -40,6 +44,7 @@ protected:
 
 private:
     QStyleOptionSlider SliderOption(const QRect& cellRect, const QModelIndex& index) const;
+    QFont CellFont(const QModelIndex& index) const;
 
     QAbstractItemView* m_pGrid;
     CGridModel& m_Model;

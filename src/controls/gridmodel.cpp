@@ -283,6 +283,18 @@ bool CGridModel::SetTextLimit(int row, int col, int limit)
     return true;
 }
 
+bool CGridModel::SetNote(int row, int col, const QString& note)
+{
+    Cell* cell = MutableCell(row, col);
+    if (!cell)
+        return false;
+    if (cell->note != note) {
+        cell->note = note;
+        Touch(row, col);
+    }
+    return true;
+}
+
 bool CGridModel::SetNearestChoice(int row, int col, bool on)
 {
     Cell* cell = MutableCell(row, col);
@@ -423,8 +435,11 @@ QVariant CGridModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         // Check boxes and sliders show no text: a reader names a box by its
         // column (its state is the check state) and a slider by its value.
+        // A note is read after what the cell holds.
         if (cell->type == GridCellType::Check)
             return headerData(index.column(), Qt::Horizontal, Qt::DisplayRole);
+        if (!cell->note.isEmpty())
+            return cell->text + QStringLiteral(", ") + cell->note;
         return cell->type == GridCellType::Slider ? QVariant(cell->text) : QVariant();
     case Qt::CheckStateRole:
         if (cell->type != GridCellType::Check)
@@ -448,6 +463,8 @@ QVariant CGridModel::data(const QModelIndex& index, int role) const
         return cell->maximum;
     case TextLimitRole:
         return cell->textLimit;
+    case NoteRole:
+        return cell->note;
     case ValueRole:
         return GetValue(GridRow(index), GridColumn(index));
     default:

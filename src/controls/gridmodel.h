@@ -58,6 +58,7 @@ public:
         MaximumRole,                      // int
         ValueRole,                        // int: the text as a number, kept in range
         TextLimitRole,                    // int: most characters of editable text, 0 no limit
+        NoteRole,                         // QString: a short text at the cell's right end
     };
 
     struct Cell
@@ -70,6 +71,7 @@ public:
         int minimum = 0;
         int maximum = 100;
         int textLimit = 0;           // editable text: most characters the operator may enter; 0 no limit
+        QString note;                // shown at the right end, beside what the cell holds (a slider's limit)
         bool nearestChoice = false;  // list: holds only its choices (NearestChoice)
         std::optional<QFont> font;
         std::optional<Qt::Alignment> format;
@@ -104,6 +106,7 @@ public:
     bool SetType(int row, int col, GridCellType type, const QString& choices);
     bool SetRange(int row, int col, int minimum, int maximum);
     bool SetTextLimit(int row, int col, int limit);
+    bool SetNote(int row, int col, const QString& note);
     // On: the list cell shows only its choices; a text the program gives it
     // (and the one it holds) becomes NearestChoice of it.
     bool SetNearestChoice(int row, int col, bool on);

@@ -440,6 +440,17 @@ bool CGridView::SetTextLimit(int row, int col, int limit)
     return m_Model.SetTextLimit(row, col, limit);
 }
 
+bool CGridView::SetItemNote(int row, int col, const QString& note)
+{
+    return m_Model.SetNote(row, col, note);
+}
+
+QString CGridView::GetItemNote(int row, int col) const
+{
+    const CGridModel::Cell* cell = m_Model.CellAt(row, col);
+    return cell ? cell->note : QString();
+}
+
 bool CGridView::SetNearestChoice(int row, int col, bool on)
 {
     return m_Model.SetNearestChoice(row, col, on);
@@ -668,8 +679,10 @@ void CGridView::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
     if (!index.isValid() || event->button() != Qt::LeftButton)
         return;
+    // A press on the note beside a slider is no press on the slider.
     if (event->modifiers() == Qt::NoModifier
-        && GridCellType(index.data(CGridModel::CellTypeRole).toInt()) == GridCellType::Slider) {
+        && GridCellType(index.data(CGridModel::CellTypeRole).toInt()) == GridCellType::Slider
+        && m_pDelegate->ContentRect(visualRect(index), index).contains(event->position().toPoint())) {
         m_SliderIndex = index;
         m_strSliderStart = index.data(Qt::EditRole).toString();
         m_Model.SetText(m_Model.GridRow(index), m_Model.GridColumn(index),

@@ -132,6 +132,10 @@ public:
     bool SetCellRange(int row, int col, int minimum, int maximum);
     // Most characters the operator may enter into an editable text cell (0: no limit).
     bool SetTextLimit(int row, int col, int limit);
+    // A short text at the right end of a cell, beside its text or slider
+    // (a limit, a unit); screen readers hear it after the cell's value.
+    bool SetItemNote(int row, int col, const QString& note);
+    QString GetItemNote(int row, int col) const;
     // A list cell that shows only its choices (see NearestChoice).
     bool SetNearestChoice(int row, int col, bool on);
     int GetItemValue(int row, int col) const;

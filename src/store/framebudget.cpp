@@ -111,12 +111,16 @@ int MaxCameraFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras
     return hw.videoStandard == 1 ? std::min(25 / group + 1, 25) : std::min(30 / group + 1, 30);
 }
 
-bool CheckFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int rate)
+FrameRateVerdict JudgeFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int rate)
 {
+    using Limit = FrameRateVerdict::Limit;
     if (camera < 0 || std::size_t(camera) >= cameras.size())
-        return false;
-    if (BoardModel::IsRateLimited(hw.boardModel) && rate > MaxCameraFrameRate(hw, cameras, camera))
-        return false;
+        return {Limit::Camera, 0, rate, 0};
+    if (BoardModel::IsRateLimited(hw.boardModel)) {
+        const int ceiling = MaxCameraFrameRate(hw, cameras, camera);
+        if (rate > ceiling)
+            return {Limit::Camera, 0, rate, ceiling};
+    }
 
     const bool timeShared = BoardModel::IsTimeShared(hw.boardModel);
     const auto load = [&](std::size_t i) {
@@ -131,17 +135,47 @@ bool CheckFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, i
         if (hw.camerasPerBoard > 0) {
             const std::size_t perBoard = hw.camerasPerBoard;
             const std::size_t board = std::size_t(camera) / perBoard;
-            if (board > 3)
-                return false;
             qint64 boardLoad = 0;
             for (std::size_t i = board * perBoard; i < (board + 1) * perBoard && i < cameras.size(); ++i)
                 boardLoad += load(i);
+            // Only four boards are ever recorded.
+            if (board > 3)
+                return {Limit::Board, int(board), boardLoad, 0};
             if (hw.frameBudget < boardLoad)
-                return false;
+                return {Limit::Board, int(board), boardLoad, hw.frameBudget};
         }
-        return total <= budget;
+        if (total > budget)
+            return {Limit::System, 0, total, budget};
+        return {};
     }
-    return total <= hw.maxFrameRate && total <= budget;
+    // One board: the tighter of its own limit and the model's.
+    const qint64 limit = std::min<qint64>(hw.maxFrameRate, budget);
+    if (total > limit)
+        return {Limit::System, 0, total, limit};
+    return {};
+}
+
+bool CheckFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int rate)
+{
+    return JudgeFrameRate(hw, cameras, camera, rate).Accepted();
+}
+
+int LargestFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int ceiling)
+{
+    // A camera's load never falls as its rate rises, so the accepted rates
+    // are the ones up to some rate.
+    if (ceiling < 0 || !CheckFrameRate(hw, cameras, camera, 0))
+        return -1;
+    int low = 0;
+    int high = ceiling;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (CheckFrameRate(hw, cameras, camera, middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 quint64 DataDiskMegabytes(const IVolumes& volumes, uint32_t dataDiskMask)

@@ -52,11 +52,36 @@ int FrameResolutionIndex(const QString& resolution);
 // -1 on the others, which have no per-camera ceiling.
 int MaxCameraFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera);
 
+// What the frame-rate check answers: accepted, or the budget the rate would
+// exceed, with the frames that budget would have to deliver and what it does.
+struct FrameRateVerdict
+{
+    enum class Limit
+    {
+        None,    // accepted
+        Camera,  // the camera's own ceiling: used is the rate
+        Board,   // the frames of one capture board
+        System,  // the frames of all boards together
+    };
+    Limit limit = Limit::None;
+    int board = 0;     // Board: 0-based
+    qint64 used = 0;
+    qint64 total = 0;
+
+    bool Accepted() const { return limit == Limit::None; }
+};
+
 // Whether the capture boards can deliver rate frames per second to camera
-// while every other camera records at its rate in cameras. On systems of two
-// or more boards with no cameras-per-board figure, the board of a camera
-// cannot be formed; only the whole-system budget is checked then.
+// while every other camera records at its rate in cameras, and if not, why.
+// On systems of two or more boards with no cameras-per-board figure, the
+// board of a camera cannot be formed; only the whole-system budget is
+// checked then.
+FrameRateVerdict JudgeFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int rate);
 bool CheckFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int rate);
+
+// The highest rate from 0 to ceiling the check accepts for camera, the other
+// cameras recording as they are; -1 when it accepts none.
+int LargestFrameRate(const tagHwInfo& hw, std::span<const FrameCamera> cameras, int camera, int ceiling);
 
 // Total size, in MB, of the data disks D: to Z: in dataDiskMask that are present.
 quint64 DataDiskMegabytes(const IVolumes& volumes, uint32_t dataDiskMask);

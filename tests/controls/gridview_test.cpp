@@ -365,6 +365,37 @@ TEST_F(GridViewTest, SliderFollowsTheDragAndReportsOnRelease)
     ExpectChanges({{2, kSlider}}, "plus key, once: the second is past the maximum");
 }
 
+// A note stands at the right end of a slider cell: it is drawn there, the
+// slider keeps to the rest of the cell, a press on the note leaves the value
+// alone, and a screen reader hears it after the value.
+TEST_F(GridViewTest, ANoteStandsBesideTheSlider)
+{
+    const QRect cell = drive->CellRect(2, kSlider);
+    const QImage plain = grid->viewport()->grab(cell).toImage();
+    grid->SetItemNote(2, kSlider, "max 8");
+    EXPECT_EQ(grid->GetItemNote(2, kSlider), "max 8");
+    const QImage noted = grid->viewport()->grab(cell).toImage();
+    const int noteWidth = grid->fontMetrics().horizontalAdvance("max 8");
+    int changedRight = 0;  // pixels that differ in the note's part of the cell
+    for (int y = 0; y < noted.height(); ++y)
+        for (int x = noted.width() - noteWidth; x < noted.width(); ++x)
+            changedRight += noted.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_GT(changedRight, 10) << "the note is drawn at the right end";
+
+    const int y = cell.center().y();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, y));
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "10") << "a press on the note is none on the slider";
+    EXPECT_EQ(changed->count(), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - noteWidth - 14, y));
+    EXPECT_EQ(grid->GetItemText(2, kSlider), "30") << "the slider ends where the note begins";
+    ExpectChanges({{2, kSlider}}, "press beside the note");
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(grid.get());
+    QAccessibleInterface* accessible = view->tableInterface()->cellAt(1, kSlider - 1);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "30, max 8");
+}
+
 TEST_F(GridViewTest, SliderEditorByKeyboard)
 {
     grid->SetCurrentCell(2, kSlider);

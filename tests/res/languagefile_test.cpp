@@ -125,6 +125,10 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
     } formats[] = {
         {"F010009", "sd", {QStringLiteral("101.1"), 500}},
         {"F010010", "sd", {QStringLiteral("7.5"), 500}},
+        {"F010027", "ddd", {31, 6, 8}},
+        {"F010028", "ddddd", {31, 6, 2, 121, 120}},
+        {"F010029", "dddd", {31, 6, 241, 240}},
+        {"F010030", "d", {8}},
         {"V010004", "c", {QChar(u'Q')}},
         {"V010044", "s", {QStringLiteral("libformat")}},
         {"V010008", "d", {32}},

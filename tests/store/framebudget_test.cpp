@@ -118,6 +118,81 @@ TEST(FrameBudget, CheckFrameRateCases)
         EXPECT_EQ(CheckFrameRate(c.hw, c.cameras, c.camera, c.rate), c.accepted) << c.what;
 }
 
+// A refusal names the budget it would exceed, with what that budget would
+// have to deliver and what it delivers.
+TEST(FrameBudget, ARefusalNamesTheBudget)
+{
+    using Limit = FrameRateVerdict::Limit;
+    struct Case
+    {
+        const char* what;
+        tagHwInfo hw;
+        std::vector<FrameCamera> cameras;
+        int camera;
+        int rate;
+        FrameRateVerdict verdict;
+    };
+    auto twoBoards = Cameras(8, "360X240", 30);
+    twoBoards[4].rate = 0;
+    const Case cases[] = {
+        {"accepted", Board(0x10412, 2, 1, 4, 120), Cameras(4, "360X240", 30), 0, 30, {}},
+        {"the camera's ceiling on a time-shared board", Board(0x11216, 2, 1, 16, 120), Cameras(16, "360X240", 0), 5,
+         9, {Limit::Camera, 0, 9, 8}},
+        {"one board: the tighter of its limit and the model's", Board(0x10412, 2, 1, 4, 100),
+         Cameras(4, "360X240", 25), 0, 26, {Limit::System, 0, 101, 100}},
+        {"one board over the model's budget", Board(0x10412, 2, 1, 4, 500), Cameras(4, "360X240", 30), 0, 31,
+         {Limit::System, 0, 121, 120}},
+        {"the second board of two", Board(0x11612, 2, 2, 4, 0, 120), twoBoards, 4, 31, {Limit::Board, 1, 121, 120}},
+        {"two boards together", Board(0x11612, 2, 2, 4, 0, 240), Cameras(8, "360X240", 30), 0, 31,
+         {Limit::System, 0, 241, 240}},
+        {"a fifth board records nothing", Board(0x11648, 2, 5, 1, 0, 480), Cameras(5, "360X240", 0), 4, 1,
+         {Limit::Board, 4, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const FrameRateVerdict v = JudgeFrameRate(c.hw, c.cameras, c.camera, c.rate);
+        EXPECT_EQ(int(v.limit), int(c.verdict.limit)) << c.what;
+        EXPECT_EQ(v.board, c.verdict.board) << c.what;
+        EXPECT_EQ(v.used, c.verdict.used) << c.what;
+        EXPECT_EQ(v.total, c.verdict.total) << c.what;
+        EXPECT_EQ(v.Accepted(), CheckFrameRate(c.hw, c.cameras, c.camera, c.rate)) << c.what;
+    }
+}
+
+// The largest rate is the last one the check accepts: every rate up to it
+// is accepted, the next one is not.
+TEST(FrameBudget, LargestRateIsTheLastAcceptedOne)
+{
+    struct Case
+    {
+        const char* what;
+        tagHwInfo hw;
+        std::vector<FrameCamera> cameras;
+        int camera;
+        int ceiling;
+        int largest;
+    };
+    auto intensive = Cameras(4, "360X240", 20);
+    intensive[0].intensiveRate = 10;
+    intensive[0].intensiveResolution = 2;  // counts 40, not its 20
+    auto full = Cameras(4, "360X240", 30);
+    full[3].rate = 0;
+    const Case cases[] = {
+        {"16 cameras on a time-shared board", Board(0x11216, 2, 1, 16, 120), Cameras(16, "360X240", 0), 3, 30, 8},
+        {"the rest of a board's frames", Board(0x10412, 2, 1, 4, 120), Cameras(4, "360X240", 20), 0, 30, 30},
+        {"... what the others leave", Board(0x10412, 2, 1, 4, 100), Cameras(4, "360X240", 30), 0, 30, 10},
+        {"the slider's end", Board(0x10412, 2, 1, 4, 400), Cameras(4, "360X240", 0), 0, 25, 25},
+        {"another camera's intensive load", Board(0x10412, 2, 1, 4, 100), intensive, 1, 30, 20},
+        {"none left", Board(0x10412, 2, 1, 4, 90), full, 3, 30, 0},
+        {"not even 0 fits", Board(0x10412, 2, 1, 4, 60), full, 3, 30, -1},
+    };
+    for (const Case& c : cases) {
+        const int largest = LargestFrameRate(c.hw, c.cameras, c.camera, c.ceiling);
+        EXPECT_EQ(largest, c.largest) << c.what;
+        for (int rate = 0; rate <= c.ceiling; ++rate)
+            EXPECT_EQ(CheckFrameRate(c.hw, c.cameras, c.camera, rate), rate <= largest) << c.what << ", rate " << rate;
+    }
+}
+
 TEST(FrameBudget, ResolutionIndexAndFrameCost)
 {
     struct Case

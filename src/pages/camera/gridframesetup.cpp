@@ -103,6 +103,18 @@ void CGridFrameSetup::SetInitialRow(int camera)
         SetText(camera, ColUseCamera, QStringLiteral("1"));
 }
 
+void CGridFrameSetup::SetLargestRate(int camera, int rate)
+{
+    const int row = camera + GetFixedRowCount();
+    SetItemNote(row, ColRateSlider + GetFixedColumnCount(),
+                GetConfigApp().FormatLangText(QStringLiteral("F010030"), "d", {std::max(rate, 0)}));
+}
+
+int CGridFrameSetup::RateCeiling() const
+{
+    return m_nVideoStandard == 2 ? 30 : 25;
+}
+
 void CGridFrameSetup::OnSetup()
 {
     const tagHwInfo& hw = GetConfigApp().m_HwInfo;
@@ -150,7 +162,7 @@ void CGridFrameSetup::OnSetup()
             const int col = c + 1;
             if (c == ColRateSlider) {
                 SetCellType(row, col, GridCellType::Slider);
-                SetCellRange(row, col, 0, m_nVideoStandard == 2 ? 30 : 25);
+                SetCellRange(row, col, 0, RateCeiling());
             } else if (c == ColUseCamera) {
                 SetCellType(row, col, GridCellType::Check);
                 SetItemBkColour(row, col, Qt::white);

@@ -42,6 +42,11 @@ public:
     int Number(int camera, int column) const;
     // Puts a row back to the texts a fresh grid shows.
     void SetInitialRow(int camera);
+    // Shows beside the camera's rate slider the highest rate the boards
+    // accept for it now (-1: none).
+    void SetLargestRate(int camera, int rate);
+    // The slider's end: 30 (NTSC) or 25 (PAL).
+    int RateCeiling() const;
 
     // Shares the width among the columns; runs on set-up and every resize.
     void SetColumnWidths();

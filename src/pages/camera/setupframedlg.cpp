@@ -16,6 +16,8 @@
 #include "store/framebudget.h"
 #include "store/settingcatalogue.h"
 
+#include <QPalette>
+
 #include <algorithm>
 
 namespace {
@@ -72,6 +74,11 @@ void CSetupFrameDlg::OnInitDialog()
     CConfigApp& app = GetConfigApp();
 
     m_pPreview = new CLivePreview(this, ui->previewFrame);
+    // The line of a refused rate is kept when empty, so the grid never moves under the pointer.
+    ui->rateMessage->setMinimumHeight(ui->rateMessage->fontMetrics().lineSpacing());
+    QPalette warning = ui->rateMessage->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xA0, 0x00, 0x00));
+    ui->rateMessage->setPalette(warning);
 
     const bool ntsc = isLocal()
                           ? app.m_Reg.GetInt(QStringLiteral("SITEINFO"), QStringLiteral("VIDEOTYPE"), 2) == 2
@@ -149,7 +156,7 @@ void CSetupFrameDlg::LoadGrid()
         grid->SetText(camera, Grid::ColRateSlider, grid->Text(camera, Grid::ColRate));
     grid->viewport()->update();
     m_Binder.Load(0);
-    UpdateEstimate();
+    UpdateRateFigures();
 }
 
 void CSetupFrameDlg::StoreRow(int camera)
@@ -182,29 +189,57 @@ std::vector<FrameCamera> CSetupFrameDlg::Cameras() const
     return cameras;
 }
 
-void CSetupFrameDlg::UpdateEstimate()
+void CSetupFrameDlg::UpdateRateFigures()
 {
     const CConfigApp& app = GetConfigApp();
+    const std::vector<FrameCamera> cameras = Cameras();
     const quint64 megabytes = DataDiskMegabytes(Volumes(), static_cast<uint32_t>(app.m_nDataHddMask));
-    ui->estimateStatic->setText(RecordingEstimateText(Cameras(), megabytes));
+    ui->estimateStatic->setText(RecordingEstimateText(cameras, megabytes));
+    CGridFrameSetup* grid = ui->frameGrid;
+    for (int camera = 0; camera < grid->CameraCount(); ++camera)
+        grid->SetLargestRate(camera, LargestFrameRate(app.m_HwInfo, cameras, camera, grid->RateCeiling()));
+}
+
+void CSetupFrameDlg::ShowRefusal(int camera, int rate, const FrameRateVerdict& verdict)
+{
+    const CConfigApp& app = GetConfigApp();
+    using Limit = FrameRateVerdict::Limit;
+    QString text;
+    switch (verdict.limit) {
+    case Limit::None:
+        break;
+    case Limit::Camera:
+        text = app.FormatLangText(QStringLiteral("F010027"), "ddd", {rate, camera + 1, verdict.total});
+        break;
+    case Limit::Board:
+        text = app.FormatLangText(QStringLiteral("F010028"), "ddddd",
+                                  {rate, camera + 1, verdict.board + 1, verdict.used, verdict.total});
+        break;
+    case Limit::System:
+        text = app.FormatLangText(QStringLiteral("F010029"), "dddd", {rate, camera + 1, verdict.used, verdict.total});
+        break;
+    }
+    ui->rateMessage->setText(text);
 }
 
 void CSetupFrameDlg::OnGridRowChanged(int camera)
 {
     CGridFrameSetup* grid = ui->frameGrid;
     const int rate = grid->Number(camera, CGridFrameSetup::ColRate);
-    if (!CheckFrameRate(GetConfigApp().m_HwInfo, Cameras(), camera, rate)) {
-        // Refused without a word: the rate, and a picture size or "use"
-        // change that came with it, go back to what is stored, so the grid
-        // never shows a load the boards cannot take. The row's other edits
-        // are kept.
+    const FrameRateVerdict verdict = JudgeFrameRate(GetConfigApp().m_HwInfo, Cameras(), camera, rate);
+    if (!verdict.Accepted()) {
+        // The rate, and a picture size or "use" change that came with it, go
+        // back to what is stored, so the grid never shows a load the boards
+        // cannot take; the page says which budget it would exceed. The
+        // row's other edits are kept.
         const QString stored = QString::number(LeadingNumber(Read(Setting::RecordingFrameRate, camera)));
         grid->SetText(camera, Grid::ColRate, stored);
         grid->SetText(camera, Grid::ColRateSlider, stored);
         m_Columns->Load(camera, SettingPick::Only({Setting::RecordingResolution, Setting::UseCamera}));
     }
+    ShowRefusal(camera, rate, verdict);
     StoreRow(camera);
-    UpdateEstimate();
+    UpdateRateFigures();
 }
 
 void CSetupFrameDlg::OnCameraClicked(int camera)
@@ -242,7 +277,7 @@ void CSetupFrameDlg::OnDefaultSettings()
         StoreRow(camera);
     }
     grid->viewport()->update();
-    UpdateEstimate();
+    UpdateRateFigures();
 }
 
 void CSetupFrameDlg::OnVideoStandard(uint32_t standard)
@@ -256,7 +291,7 @@ void CSetupFrameDlg::OnVideoStandard(uint32_t standard)
     grid->Setup();
     for (int camera = 0; camera < grid->CameraCount(); ++camera)
         StoreRow(camera);
-    UpdateEstimate();
+    UpdateRateFigures();
 }
 
 bool CSetupFrameDlg::SaveSwitchingTime()

@@ -51,7 +51,9 @@ private:
     void BindSettings();
     void LoadGrid();
     void StoreRow(int camera);
-    void UpdateEstimate();
+    // The estimate and each camera's largest rate follow the grid's rates.
+    void UpdateRateFigures();
+    void ShowRefusal(int camera, int rate, const FrameRateVerdict& verdict);
     void OnGridRowChanged(int camera);
     void OnCameraClicked(int camera);
     void OnPreviousSettings();

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,12 @@ protected:
     }
 
     QString Estimate() const { return Child<QLabel>("estimateStatic")->text(); }
+    QString RateMessage() const { return Child<QLabel>("rateMessage")->text(); }
+    // What stands beside a camera's rate slider.
+    QString Note(int camera) const
+    {
+        return grid->GetItemNote(camera + grid->GetFixedRowCount(), Grid::ColRateSlider + grid->GetFixedColumnCount());
+    }
 
     FakeVolumes* volumes = nullptr;
     CGridFrameSetup* grid = nullptr;
@@ -138,12 +145,14 @@ TEST_F(FramePageTest, ARateTheBoardsCannotDeliverIsPutBack)
     EXPECT_EQ(Value("100001", 0), "720X240");
     EXPECT_EQ(Value("100002", 0), "0");
 
-    // 60 + 30 + 30 + 30 > 120: refused without a word.
+    // 60 + 30 + 30 + 30 > 120: refused, and the page says why, without a box.
     ASSERT_TRUE(drive->Pick(0, Grid::ColRate, "30"));
     EXPECT_EQ(grid->Text(0, Grid::ColRate), "0");
     EXPECT_EQ(grid->Text(0, Grid::ColRateSlider), "0");
     EXPECT_EQ(Value("100002", 0), "0");
     EXPECT_TRUE(prompter->boxes.isEmpty());
+    EXPECT_EQ(RateMessage(),
+              "30 fps for camera 1 is refused: all boards together would be over their budget (150/120 fps).");
 
     drive->DragToEnd(0, Grid::ColRateSlider);
     EXPECT_EQ(grid->Text(0, Grid::ColRate), "0") << "the slider is checked the same way";
@@ -151,6 +160,57 @@ TEST_F(FramePageTest, ARateTheBoardsCannotDeliverIsPutBack)
 
     ASSERT_TRUE(drive->Pick(0, Grid::ColRate, "15"));
     EXPECT_EQ(Value("100002", 0), "15") << "60 + 30 + 30 + 30 fits again";
+    EXPECT_EQ(RateMessage(), "") << "an accepted change takes the message away";
+}
+
+// Beside every rate slider stands the highest rate the boards take for that
+// camera now, and a refused rate names the budget it would exceed.
+TEST_F(FramePageTest, EachSliderShowsItsLimitAndARefusalSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t model;
+        uint32_t cameras;
+        uint32_t boards;
+        std::vector<std::pair<int, const char*>> rates;  // stored before the page opens
+        int camera;
+        const char* note;  // beside the camera's slider
+        const char* message;
+    };
+    const Case cases[] = {
+        {"16 cameras on a time-shared board", 0x11216, 16, 1, {}, 5, "max 8",
+         "9 fps for camera 6 is refused: the camera records at most 8 fps."},
+        {"the second of two boards", 0x11612, 8, 2, {{4, "30"}, {6, "50"}, {7, "30"}}, 5, "max 10",
+         "11 fps for camera 6 is refused: board 2 would be over its budget (121/120 fps)."},
+        {"one board", 0x10412, 4, 1, {{0, "30"}, {1, "50"}, {2, "30"}}, 3, "max 10",
+         "11 fps for camera 4 is refused: all boards together would be over their budget (121/120 fps)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board(c.model, 2, c.cameras);
+        GetConfigApp().m_HwInfo.boardCount = c.boards;
+        GetConfigApp().m_HwInfo.camerasPerBoard = c.cameras / c.boards;
+        for (const auto& [camera, rate] : c.rates)
+            Preset("100002", camera, rate);
+        Open();
+        EXPECT_EQ(Note(c.camera), c.note);
+        EXPECT_EQ(Note(0), c.model == 0x11216 ? "max 8" : "max 30");
+        EXPECT_EQ(RateMessage(), "");
+
+        const int largest = LeadingNumber(QString::fromLatin1(c.note).mid(4));
+        const QString before = grid->Text(c.camera, Grid::ColRate);
+        ASSERT_TRUE(drive->Pick(c.camera, Grid::ColRate, QString::number(largest + 1)));
+        EXPECT_EQ(grid->Text(c.camera, Grid::ColRate), before);
+        EXPECT_EQ(RateMessage(), c.message);
+        EXPECT_TRUE(Child<QLabel>("rateMessage")->isVisible());
+
+        ASSERT_TRUE(drive->Pick(c.camera, Grid::ColRate, QString::number(largest)));
+        EXPECT_EQ(Value("100002", c.camera), QString::number(largest)) << "the limit shown is taken";
+        EXPECT_EQ(RateMessage(), "");
+        page.reset();
+        GridDriver::Settle();
+    }
 }
 
 TEST_F(FramePageTest, ANegativeStoredRateTakesNothingFromTheBoards)
