@@ -859,9 +859,9 @@ TEST_F(RecorderAgentTest, AStoredPortThatIsNoPortIsRefusedAtStart)
 }
 
 // A remote apply of the week schedule, special days and a user, with no
-// setting changed (so no apply message): each takes effect on the recorder as
-// it arrives, and its log says what it reloaded.
-TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutAnApplyMessage)
+// setting changed: they take effect on the recorder together, and its log
+// says what was applied and what it reloaded.
+TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectTogetherWithoutASettingChanged)
 {
     const QDate today = QDate::currentDate();
     const QString todayText = today.toString("yyyy-MM-dd");
@@ -951,20 +951,21 @@ TEST_F(RecorderAgentTest, ScheduleSpecialDaysAndUsersTakeEffectOnArrivalWithoutA
 
     if (QDate::currentDate() != today)
         GTEST_SKIP() << "the day changed during the test";
-    const QString now16 = QString(16, 'M');
     const QStringList log = QString::fromUtf8(TodaysLog()).split('\n', Qt::SkipEmptyParts);
     QStringList changes;
     for (const QString& line : log)
         if (!line.contains("Remote login"))
             changes << line.section(',', 2);
+    ASSERT_FALSE(changes.isEmpty());
+    // One apply, its files in the order the window staged them; each kind reloaded once.
+    const QString applied = changes.takeFirst();
+    EXPECT_TRUE(applied.startsWith("Applied 4 files from administrator: ")) << applied.toStdString();
+    for (const QString& file : {QString("config/Schedule.dat"), "Specialday/" + todayText + ".ss", QString("config/User.dat")})
+        EXPECT_TRUE(applied.section("; ", 0, 0).contains(file)) << applied.toStdString();
+    EXPECT_TRUE(applied.endsWith("; deleted Specialday/2020-12-25.ss")) << applied.toStdString();
     EXPECT_EQ(changes, (QStringList{
-        "Received config/Schedule.dat from administrator",
-        "Reloaded Schedule.dat; recording now: C" + now16.left(15),
-        "Deleted Specialday/2020-12-25.ss by administrator",
-        "Reloaded special days: 0 in all; today not among them; recording now: C" + now16.left(15),
-        "Received Specialday/" + todayText + ".ss from administrator",
+        "Reloaded Schedule.dat; recording now: " + QString(16, 'A'),
         "Reloaded special days: 1 in all; today among them; recording now: " + QString(16, 'A'),
-        "Received config/User.dat from administrator",
         "Reloaded User.dat: 2 users",
     })) << changes.join('\n').toStdString();
     QStringList users;
