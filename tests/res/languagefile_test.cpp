@@ -132,6 +132,8 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"V010004", "c", {QChar(u'Q')}},
         {"V010044", "s", {QStringLiteral("libformat")}},
         {"V010008", "d", {32}},
+        {"V010009", "d", {10}},
+        {"A010035", "d", {10}},
         {"V010045", "c", {QChar(u'Q')}},
         {"X010005", "s", {QStringLiteral("/home/op/site.dvrsettings")}},
         {"X010006", "s", {QStringLiteral("disk full")}},

@@ -47,6 +47,9 @@ CUserRegistrationDlg::CUserRegistrationDlg(QWidget* parent)
                               MaskText::Hex4);
     ui->passwordEdit->setMaxLength(CUserDatabase::kPasswordLimit);
     ui->confirmEdit->setMaxLength(CUserDatabase::kPasswordLimit);
+    // Said before the password is typed, while the group is the administrators'.
+    ui->passwordRule->setText(
+        GetConfigApp().FormatLangText(QStringLiteral("A010035"), "d", {kAdministratorPasswordLength}));
 
     connect(ui->adminRadio, &QAbstractButton::clicked, this, [this] { ApplyGroup(0); });
     connect(ui->userRadio, &QAbstractButton::clicked, this, [this] { ApplyGroup(1); });
@@ -63,6 +66,25 @@ CUserRegistrationDlg::~CUserRegistrationDlg() = default;
 bool CUserRegistrationDlg::IsProtectedAccount(const QString& userId)
 {
     return !CUserDatabase::LockedGroup(userId).isEmpty();
+}
+
+CUserRegistrationDlg::PasswordFault CUserRegistrationDlg::AdministratorPasswordFault(const QString& password)
+{
+    const QList<uint> characters = password.toUcs4();
+    if (characters.size() < kAdministratorPasswordLength)
+        return PasswordFault::TooShort;
+    bool letters = false;
+    bool digits = false;
+    bool others = false;
+    for (const uint c : characters) {
+        if (QChar::isLetter(c))
+            letters = true;
+        else if (QChar::isDigit(c))
+            digits = true;
+        else
+            others = true;
+    }
+    return int(letters) + int(digits) + int(others) > 1 ? PasswordFault::None : PasswordFault::OneKind;
 }
 
 CUserRegistrationDlg::HiddenCameras CUserRegistrationDlg::ParseHiddenCameras(const QString& text)
@@ -143,6 +165,9 @@ void CUserRegistrationDlg::ApplyGroup(int group)
     const bool administrator = m_nGroup == 0;
     ui->adminRadio->setChecked(administrator);
     ui->userRadio->setChecked(!administrator);
+    ui->passwordRule->setVisible(administrator);
+    // A screen reader says the rule with the password box.
+    ui->passwordEdit->setAccessibleDescription(administrator ? ui->passwordRule->text() : QString());
     if (administrator) {
         for (QCheckBox* box : m_PermissionBoxes)
             box->setChecked(true);
@@ -228,6 +253,20 @@ void CUserRegistrationDlg::OnApply()
     if (keep && stored.isEmpty() && name != kDefault) {
         Tell(GetLangText("V010007"));
         return;
+    }
+
+    // A stored hash cannot be judged and keeps working; only a new password is.
+    if (m_nGroup == 0 && !keep) {
+        switch (AdministratorPasswordFault(password)) {
+        case PasswordFault::None:
+            break;
+        case PasswordFault::TooShort:
+            Tell(GetConfigApp().FormatLangText(QStringLiteral("V010009"), "d", {kAdministratorPasswordLength}));
+            return;
+        case PasswordFault::OneKind:
+            Tell(GetLangText("V010010"));
+            return;
+        }
     }
 
     m_strUserName = name;

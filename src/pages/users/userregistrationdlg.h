@@ -38,6 +38,12 @@ public:
     // "default" a user whose password the dialog does not change.
     static bool IsProtectedAccount(const QString& userId);
 
+    // What a password of the Administrators group needs: this many
+    // characters, of more than one kind (letters, digits, others).
+    static constexpr int kAdministratorPasswordLength = 10;
+    enum class PasswordFault { None, TooShort, OneKind };
+    static PasswordFault AdministratorPasswordFault(const QString& password);
+
     // The stored forms: four words of sixteen cameras, word 0 first, each
     // "%04x". A text shorter than sixteen characters hides no camera.
     static HiddenCameras ParseHiddenCameras(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "store/passwordhash.h"
 
+#include <QLabel>
+
 namespace {
 
 using G = CGridUserlist;
@@ -254,6 +256,7 @@ TEST_F(UserPageTest, PasswordRules)
         prompter->boxes.clear();
         Answer([&] {
             Type("nameEdit", "newcomer");
+            Click("userRadio");  // an administrator's password has rules of its own
             Type("passwordEdit", c.password);
             Type("confirmEdit", c.confirmation);
         });
@@ -270,6 +273,95 @@ TEST_F(UserPageTest, PasswordRules)
             EXPECT_TRUE(Users().CheckPassword("newcomer", c.password));
         }
     }
+}
+
+// An account of the Administrators group gets a new password of ten
+// characters or more, of more than one kind; the dialog says so while the
+// group is chosen, and a refusal says what is missing. A stored password is
+// not judged again, and the Users group has no such rule.
+TEST_F(UserPageTest, AdministratorPasswordsAreLongAndOfMoreThanOneKind)
+{
+    const QString tooShort = GetConfigApp().FormatLangText("V010009", "d", {10});
+    const QString oneKind = GetLangText("V010010");
+    struct Case
+    {
+        const char* what;
+        QString password;
+        bool administrator;
+        QString message;  // empty: written
+    } cases[] = {
+        {"three letters", "abc", true, tooShort},
+        {"nine of two kinds", "abcdefgh1", true, tooShort},
+        {"ten letters", "abcdefghij", true, oneKind},
+        {"ten digits", "0123456789", true, oneKind},
+        {"ten other signs", "!@#$%^&*()", true, oneKind},
+        {"letters and digits", "abcdefghi1", true, {}},
+        {"letters and blanks", "night guard", true, {}},
+        {"letters beyond ASCII and a sign", QStringLiteral("Nachtwächter-"), true, {}},
+        {"a user's short password", "abc", false, {}},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter->boxes.clear();
+        Answer([&] {
+            EXPECT_TRUE(Child<QLabel>("passwordRule")->isVisible()) << "a new account starts as an administrator";
+            EXPECT_EQ(Child<QLabel>("passwordRule")->text(), GetConfigApp().FormatLangText("A010035", "d", {10}));
+            if (!c.administrator)
+                Click("userRadio");
+            EXPECT_EQ(Child<QLabel>("passwordRule")->isVisible(), c.administrator);
+            EXPECT_EQ(Child<QLineEdit>("passwordEdit")->accessibleDescription(),
+                      c.administrator ? Child<QLabel>("passwordRule")->text() : QString());
+            Type("nameEdit", "boss");
+            // As typed on a keyboard of the letters (key events know ASCII only).
+            for (const char* edit : {"passwordEdit", "confirmEdit"})
+                Child<QLineEdit>(edit)->insert(c.password);
+        });
+        Press("addButton");
+        EXPECT_EQ(stayedOpen, !c.message.isEmpty());
+        EXPECT_EQ(prompter->Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(Users().CheckPassword("boss", c.password), c.message.isEmpty());
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(Users().DeleteUser("boss"));
+            Users().AppayAll();
+        }
+    }
+
+    // An administrator whose stored password is short keeps it when none is typed.
+    Account("chief", "Administrators", "01ff", {}, "abc");
+    Open();
+    prompter->boxes.clear();
+    drive->Click(0, G::ColId);
+    Answer([this] {
+        EXPECT_TRUE(Child<QLabel>("passwordRule")->isVisible());
+        Type("memoEdit", "day");
+    });
+    Press("editButton");
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_TRUE(prompter->boxes.isEmpty());
+    EXPECT_TRUE(Users().CheckPassword("chief", "abc"));
+    EXPECT_EQ(Field(Setting::UserMemo, "chief"), "day");
+}
+
+// Characters are counted as the operator sees them, one for each letter
+// written with two UTF-16 units as well.
+TEST(AdministratorPassword, CountsCharactersAndTheirKinds)
+{
+    using Fault = CUserRegistrationDlg::PasswordFault;
+    const struct
+    {
+        QString password;
+        Fault fault;
+    } cases[] = {
+        {"", Fault::TooShort},
+        {QStringLiteral("𝐀𝐁𝐂𝐃𝐄-1234"), Fault::None},
+        {QStringLiteral("𝐀𝐁𝐂𝐃-123"), Fault::TooShort},
+        {QStringLiteral("١٢٣٤٥٦٧٨٩٠"), Fault::OneKind},
+        {"          ", Fault::OneKind},
+        {"abcdefghi ", Fault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CUserRegistrationDlg::AdministratorPasswordFault(c.password), c.fault) << c.password.toStdString();
 }
 
 TEST_F(UserPageTest, NamesTheRecorderCannotHoldAreRefused)
@@ -294,6 +386,7 @@ TEST_F(UserPageTest, NamesTheRecorderCannotHoldAreRefused)
         prompter->boxes.clear();
         Answer([&] {
             Child<QLineEdit>("nameEdit")->setText(c.name);  // as pasted
+            Click("userRadio");
             Type("passwordEdit", "pw");
             Type("confirmEdit", "pw");
         });
@@ -319,6 +412,7 @@ TEST_F(UserPageTest, AddingANameTwiceEditsTheOneAccount)
     EXPECT_FALSE(stayedOpen) << "the account has a password to keep";
     Answer([this] {
         Type("nameEdit", "Guard");
+        Click("userRadio");
         Type("passwordEdit", "pw");
         Type("confirmEdit", "pw");
     });
