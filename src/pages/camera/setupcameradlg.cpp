@@ -285,8 +285,14 @@ void CSetupCameraDlg::OnDefaultCamera()
 
 void CSetupCameraDlg::OnDefaultAllCameras()
 {
+    // It reaches every camera, not only the one on show: asked first.
+    CConfigApp& app = GetConfigApp();
+    const int cameras = static_cast<int>(app.m_HwInfo.cameraCount);
+    if (app.Prompter().MessageBox(this, app.FormatLangText(QStringLiteral("H010028"), "d", {cameras}),
+                                  GetLangText("A010019"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
+        != QMessageBox::Yes)
+        return;
     SetDefaults(false);
-    const int cameras = static_cast<int>(GetConfigApp().m_HwInfo.cameraCount);
     for (int camera = 0; camera < cameras; ++camera) {
         m_Binder.Store(camera, KeptByDefaults());
         m_pPantilt->SavePtz(camera);

@@ -370,7 +370,10 @@ void CInfoLogDlg::OnDeleteLog()
         return;
     }
     CConfigApp& app = GetConfigApp();
-    if (app.Prompter().MessageBox(this, GetLangText("L010020"), GetLangText("A010019"),
+    const QString format = ui->deleteFromDate->displayFormat();
+    const QString question = app.FormatLangText(QStringLiteral("L010022"), "ss",
+                                                {from.toString(format), to.toString(format)});
+    if (app.Prompter().MessageBox(this, question, GetLangText("A010019"),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
         != QMessageBox::Yes)
         return;

@@ -99,8 +99,9 @@ void CSetupUserDlg::OnDelete()
         prompter.MessageBox(this, GetLangText("V010001"), caption, QMessageBox::Ok, QMessageBox::Information);
         return;
     }
-    if (prompter.MessageBox(this, GetLangText("V010002"), caption, QMessageBox::Yes | QMessageBox::No,
-                            QMessageBox::Question) != QMessageBox::Yes)
+    if (prompter.MessageBox(this, GetConfigApp().FormatLangText(QStringLiteral("V010011"), "s", {id}), caption,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
+        != QMessageBox::Yes)
         return;
     if (GetConfigApp().m_UserDB.DeleteUser(id))
         FillUserList();

@@ -457,7 +457,18 @@ TEST_F(SetupCameraDlgTest, DefaultAllCamerasWritesEveryCameraButKeepsItsFullScre
     Open();
     ClickCamera(1);
     Find<QCheckBox>("motionCheck")->setChecked(false);
+    // Asked first, naming what it touches; No leaves every camera as it was.
+    const QString question = "Set the picture, title, links and pan/tilt of all 4 cameras back to their defaults?";
+    prompter->answers = {QMessageBox::No};
     QTest::mouseClick(Find<QPushButton>("defaultAllButton"), Qt::LeftButton);
+    EXPECT_EQ(prompter->Texts(), QStringList{question});
+    EXPECT_EQ(prompter->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(Find<QLineEdit>("titleEdit")->text(), "Cam title 1");
+    for (int camera = 0; camera < 4; ++camera)
+        EXPECT_EQ(Stored("800000", camera), "10") << camera;
+    prompter->answers = {QMessageBox::Yes};
+    QTest::mouseClick(Find<QPushButton>("defaultAllButton"), Qt::LeftButton);
+    EXPECT_EQ(prompter->Texts(), (QStringList{question, question}));
 
     for (int camera = 0; camera < 4; ++camera) {
         SCOPED_TRACE(camera);

@@ -387,6 +387,11 @@ TEST_F(InfoLogDeleteTest, OnlyPastDayFilesInsideTheRangeAreDeletedAfterTheQuesti
     const QStringList all = Left();
     ASSERT_EQ(all.size(), 8);
     const auto name = [this](int back) { return CDayLogFile::Stem(today.addDays(-back)) + ".log"; };
+    // The question names the days it is about, as the date pickers show them.
+    const auto ask = [this](int fromBack, int toBack) {
+        return QStringLiteral("Delete the logs of the days from %1 to %2?")
+            .arg(today.addDays(-fromBack).toString("yyyy-MM-dd"), today.addDays(-toBack).toString("yyyy-MM-dd"));
+    };
 
     const struct
     {
@@ -401,11 +406,11 @@ TEST_F(InfoLogDeleteTest, OnlyPastDayFilesInsideTheRangeAreDeletedAfterTheQuesti
         {"future", -2, -1, QMessageBox::NoButton, {"Please choose a range of past days to delete."}, {}},
         {"reaching today", 2, 0, QMessageBox::NoButton,
          {"Logs of today cannot be deleted. Choose a range that ends before today."}, {}},
-        {"answered No", 3, 1, QMessageBox::No, {"Delete the logs of the chosen days?"}, {}},
+        {"answered No", 3, 1, QMessageBox::No, {ask(3, 1)}, {}},
         {"no log in the range", 30, 10, QMessageBox::Yes,
-         {"Delete the logs of the chosen days?", "There was no log to delete."}, {}},
-        {"up to yesterday", 2, 1, QMessageBox::Yes, {"Delete the logs of the chosen days?"}, {name(2), name(1)}},
-        {"both ends", 40, 3, QMessageBox::Yes, {"Delete the logs of the chosen days?"}, {name(40), name(3)}},
+         {ask(30, 10), "There was no log to delete."}, {}},
+        {"up to yesterday", 2, 1, QMessageBox::Yes, {ask(2, 1)}, {name(2), name(1)}},
+        {"both ends", 40, 3, QMessageBox::Yes, {ask(40, 3)}, {name(40), name(3)}},
     };
     QStringList gone;
     for (const auto& c : cases) {
@@ -521,7 +526,8 @@ TEST_F(InfoLogRemoteTest, MarksFromTheIndexListsFetchedCopiesAndDeletesThroughTh
     EXPECT_EQ(session.Matching("SendCommandDelFile"),
               (QStringList{"SendCommandDelFile LOG/" + CDayLogFile::Stem(old) + ".log",
                            "SendCommandDelFile LOG/" + CDayLogFile::Stem(today.addDays(-1)) + ".log"}));
-    EXPECT_EQ(prompter->Texts(), QStringList{"Delete the logs of the chosen days?"});
+    const QString question = "Delete the logs of the days from 2000-01-01 to " + today.addDays(-1).toString("yyyy-MM-dd") + "?";
+    EXPECT_EQ(prompter->Texts(), QStringList{question});
     EXPECT_FALSE(QFile::exists(session.recorder + "LOG/" + CDayLogFile::Stem(old) + ".log"));
     EXPECT_TRUE(QFile::exists(session.recorder + "LOG/" + CDayLogFile::Stem(today) + ".log"));
     EXPECT_FALSE(Marked(old));
@@ -535,7 +541,7 @@ TEST_F(InfoLogRemoteTest, MarksFromTheIndexListsFetchedCopiesAndDeletesThroughTh
     prompter->answers.push_back(QMessageBox::Yes);
     Click("deleteButton");
     Wait();
-    EXPECT_EQ(prompter->Texts(), (QStringList{"Delete the logs of the chosen days?", "There was no log to delete."}));
+    EXPECT_EQ(prompter->Texts(), (QStringList{question, "There was no log to delete."}));
 }
 
 // Deletions the recorder answers as the network client waits for them:
@@ -613,7 +619,9 @@ TEST_F(InfoLogCancelTest, CancellingARangeDeleteStopsItSaysHowManyWentAndReadsTh
     const QStringList after = session.calls.mid(session.calls.indexOf(names[2]) + 1);
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after.first(), "ReqConfigFile LOG/Log.lst");
-    EXPECT_EQ(prompter->Texts(), (QStringList{"Delete the logs of the chosen days?",
+    const QString question = "Delete the logs of the days from " + today.addDays(-5).toString("yyyy-MM-dd") + " to "
+                             + today.addDays(-1).toString("yyyy-MM-dd") + "?";
+    EXPECT_EQ(prompter->Texts(), (QStringList{question,
                                               "Deleting was cancelled: the logs of 2 of 5 days were deleted."}));
     ASSERT_EQ(prompter->progresses.size(), 1);
     EXPECT_EQ(prompter->progresses[0].texts, QStringList{QStringLiteral("Deleting log days: 3 of 5\u2026")});

@@ -445,7 +445,8 @@ TEST_F(UserPageTest, DeleteAsksAndNeverDeletesAProtectedAccount)
     prompter->boxes.clear();
     prompter->answers = {QMessageBox::No};
     Press("deleteButton");
-    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("V010002")});
+    EXPECT_EQ(prompter->Texts(), QStringList{"Do you want to delete the user guard?"}) << "the question names the user";
+    EXPECT_EQ(prompter->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(page->Grid()->UserCount(), 3);
     prompter->answers = {QMessageBox::Yes};
     Press("deleteButton");
