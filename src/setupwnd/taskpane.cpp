@@ -490,7 +490,9 @@ void CTaskPane::mouseMoveEvent(QMouseEvent* event)
 
 void CTaskPane::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Space) {
+    // Enter belongs to the pane too, not to a default button of its dialog.
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
         QListWidget::keyPressEvent(event);
         return;
     }
@@ -630,11 +632,15 @@ void CTaskPane::DrawTask(QPainter& painter, int row, const CGroup& group, std::s
         DrawFocus(painter, rect, color);
 }
 
+// Two pixels in the caption's colour: plain to see on the light task area
+// and on the dark header alike.
 void CTaskPane::DrawFocus(QPainter& painter, const QRect& rect, const QColor& color) const
 {
     painter.save();
-    painter.setPen(QPen(color, 1, Qt::DotLine));
+    QPen pen(color, 2);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect.adjusted(2, 2, -3, -3));
+    painter.drawRect(QRectF(rect).adjusted(3, 3, -3, -3));
     painter.restore();
 }

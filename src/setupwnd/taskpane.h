@@ -19,9 +19,10 @@
 class QPainter;
 
 // The navigation column: collapsible groups of tasks, one list row per
-// visible group header or task. Clicking a task (or Space on it) emits
-// taskCommand with the task's command id; clicking a header folds or
-// unfolds its group.
+// visible group header or task. Clicking a task (or Space or Enter on it)
+// emits taskCommand with the task's command id; clicking a header folds or
+// unfolds its group. While the pane has the keyboard, a frame marks the row
+// the arrow keys are on (EnableFocusRect(0) leaves it out).
 //
 // Row model: a group's header is at row m_nIndex; when the group is expanded
 // its tasks follow in rows m_nIndex+1 ... m_nIndex+n. Every row's item data is
@@ -161,6 +162,6 @@ private:
     int m_nHotRow = -1;
     int m_nPressedRow = -1;
     std::optional<QPoint> m_ptMouse;    // last pointer position over the viewport
-    int m_bFocusRect = 0;
+    int m_bFocusRect = 1;
     int m_bArrows = 1;
 };

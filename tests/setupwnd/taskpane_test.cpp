@@ -1,6 +1,9 @@
 #include "setupwnd/taskpane.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -403,35 +406,67 @@ TEST_F(TaskPaneTest, DoubleClickActsOnce)
     EXPECT_EQ(commands.count(), 1);
 }
 
-TEST_F(TaskPaneTest, SpaceActsOnTheSelectedRow)
+// Space and Enter act on the row the arrow keys are on, as a click would.
+TEST_F(TaskPaneTest, SpaceAndEnterActOnTheSelectedRow)
 {
-    TwoGroups();
-    pane.EnableTask("Setup", 2, 0);
-    pane.setFocus();
-    QSignalSpy commands(&pane, &CTaskPane::taskCommand);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QTest::toString(key));
+        pane.ResetContent();
+        TwoGroups();
+        pane.EnableTask("Setup", 2, 0);
+        pane.setFocus();
+        QSignalSpy commands(&pane, &CTaskPane::taskCommand);
 
-    Key(Qt::Key_Space);   // nothing selected yet
-    EXPECT_EQ(commands.count(), 0);
+        Key(key);   // nothing selected yet
+        EXPECT_EQ(commands.count(), 0);
 
-    pane.setCurrentRow(1);
-    Key(Qt::Key_Space);
-    ASSERT_EQ(commands.count(), 1);
-    EXPECT_EQ(commands.takeFirst().at(0).toUInt(), 100u);
+        pane.setCurrentRow(1);
+        Key(key);
+        ASSERT_EQ(commands.count(), 1);
+        EXPECT_EQ(commands.takeFirst().at(0).toUInt(), 100u);
 
-    Key(Qt::Key_Down);    // the keyboard moves the selection as in any list
-    EXPECT_EQ(pane.currentRow(), 2);
-    Key(Qt::Key_Space);
-    ASSERT_EQ(commands.count(), 1);
-    EXPECT_EQ(commands.takeFirst().at(0).toUInt(), 101u);
+        Key(Qt::Key_Down);    // the keyboard moves the selection as in any list
+        EXPECT_EQ(pane.currentRow(), 2);
+        Key(key);
+        ASSERT_EQ(commands.count(), 1);
+        EXPECT_EQ(commands.takeFirst().at(0).toUInt(), 101u);
 
-    Key(Qt::Key_Down);    // disabled
-    Key(Qt::Key_Space);
-    EXPECT_EQ(commands.count(), 0);
+        Key(Qt::Key_Down);    // disabled
+        Key(key);
+        EXPECT_EQ(commands.count(), 0);
 
-    pane.setCurrentRow(0);
-    Key(Qt::Key_Space);
-    EXPECT_EQ(pane.IsExpanded("Setup"), 0);
-    EXPECT_EQ(HeaderRow("Info"), 1);
+        pane.setCurrentRow(0);
+        Key(key);
+        EXPECT_EQ(pane.IsExpanded("Setup"), 0);
+        EXPECT_EQ(HeaderRow("Info"), 1);
+    }
+}
+
+// Enter chooses the task; it does not press the default button of the
+// dialog the pane stands in.
+TEST(TaskPaneInDialog, EnterStaysWithThePane)
+{
+    QDialog dialog;
+    auto* pane = new CTaskPane(&dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setDefault(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(pane);
+    layout->addWidget(ok);
+    pane->AddGroup("Setup", 1);
+    pane->AddTask("Setup", "Camera", 100);
+    pane->Expand("Setup", 1);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    pane->setFocus();
+    pane->setCurrentRow(1);
+    QSignalSpy commands(pane, &CTaskPane::taskCommand);
+    QSignalSpy pressed(ok, &QPushButton::clicked);
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_EQ(commands.count(), 1);
+    EXPECT_EQ(pressed.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(TaskPaneTest, HandCursorWhileARowIsUnderThePointer)
@@ -549,6 +584,35 @@ TEST_F(TaskPanePaintTest, SchemeColoursLandWhereTheyBelong)
     };
     for (const Probe& p : probes)
         EXPECT_EQ(img.pixel(p.pt), p.rgb) << p.what << " at " << p.pt.x() << "," << p.pt.y();
+}
+
+// While the pane has the keyboard, the row the arrow keys are on is framed
+// in its caption's colour; without the keyboard, or with the frame switched
+// off, it is drawn as any other row.
+TEST_F(TaskPanePaintTest, TheKeyboardsRowIsFramed)
+{
+    TwoGroups();
+    pane.EnableArrows(0);
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    pane.setFocus();
+    pane.setCurrentRow(0);
+    QTest::keyClick(&pane, Qt::Key_Down);  // the Camera task, row 1
+    ASSERT_EQ(pane.currentRow(), 1);
+    ASSERT_TRUE(pane.hasFocus());
+    // The frame runs 2 pixels inside the task area, 2 pixels wide.
+    const QPoint left(12 + 2, 37 + 12);
+    const QPoint top(kWidth / 2, 37 + 3);
+    QImage img = Render();
+    EXPECT_EQ(img.pixel(left), Rgb(8)) << "left edge";
+    EXPECT_EQ(img.pixel(top), Rgb(8)) << "top edge";
+    EXPECT_EQ(img.pixel(QPoint(left.x(), left.y() + 25)), Rgb(5)) << "the next task is not framed";
+
+    pane.EnableFocusRect(0);
+    EXPECT_EQ(Render().pixel(left), Rgb(5));
+    pane.EnableFocusRect(1);
+    pane.clearFocus();
+    EXPECT_EQ(Render().pixel(left), Rgb(5)) << "no keyboard, no frame";
 }
 
 TEST_F(TaskPanePaintTest, DisabledIconIsDrawnGrey)
