@@ -23,3 +23,9 @@ QFont GridHeadingFont()
 {
     return FontOfLineHeight(QStringLiteral("MS Sans Serif"), QFont::Black, 14);
 }
+
+int GridTwoLineHeadingHeight()
+{
+    // The lines and the margins the heading cells keep.
+    return 2 * QFontMetrics(GridHeadingFont()).lineSpacing() + 4;
+}

@@ -10,3 +10,6 @@ QFont FontOfLineHeight(const QString& family, QFont::Weight weight, int lineHeig
 QFont GridCellFont();
 // Heading cells: "MS Sans Serif", line height 14, weight 900.
 QFont GridHeadingFont();
+// A heading row that holds two lines of the heading font, so that a long
+// heading goes on two lines where a line of it would be cut.
+int GridTwoLineHeadingHeight();

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
@@ -103,6 +104,97 @@ void CGridHeader::paintEvent(QPaintEvent* event)
     }
 }
 
+namespace {
+
+// How a heading's text is set into its cell.
+struct HeadingText
+{
+    QRect rect;
+    QString text;
+    int flags = 0;
+    bool cut = false;
+};
+
+HeadingText LayOut(const QRect& cellRect, const CGridModel::Cell& cell, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    HeadingText shown;
+    shown.rect = cellRect.adjusted(3, 1, -4, -2);
+    shown.text = cell.text;
+    shown.flags = int(cell.format.value_or(Qt::AlignCenter));
+    if (metrics.horizontalAdvance(cell.text) <= shown.rect.width()) {
+        shown.flags |= Qt::TextSingleLine;
+        return shown;
+    }
+    // A narrow heading ("24" over an hour) gives up its margin before its text.
+    shown.rect = cellRect.adjusted(1, 1, -1, -2);
+    if (metrics.horizontalAdvance(cell.text) <= shown.rect.width()) {
+        shown.flags |= Qt::TextSingleLine;
+        return shown;
+    }
+    // Then it takes more lines, where the cell is high enough for them.
+    const QRect wrapped = metrics.boundingRect(shown.rect, shown.flags | Qt::TextWordWrap, cell.text);
+    if (wrapped.width() <= shown.rect.width() && wrapped.height() <= shown.rect.height()) {
+        shown.flags |= Qt::TextWordWrap;
+        return shown;
+    }
+    shown.text = metrics.elidedText(cell.text, Qt::ElideRight, shown.rect.width());
+    shown.flags |= Qt::TextSingleLine;
+    shown.cut = true;
+    return shown;
+}
+
+QFont HeadingFont(const CGridModel::Cell& cell, const CGridView& grid)
+{
+    return cell.font.value_or(grid.font());
+}
+
+} // namespace
+
+bool CGridHeader::IsCut(const QRect& rect, const CGridView& grid, int row, int col)
+{
+    const CGridModel::Cell* cell = grid.GridModel().CellAt(row, col);
+    return cell && !cell->text.isEmpty() && LayOut(rect, *cell, HeadingFont(*cell, grid)).cut;
+}
+
+void CGridHeader::ShowCutHeading(const QPoint& globalPos, QWidget* widget, const QRect& rect, const CGridView& grid,
+                                 int row, int col)
+{
+    if (IsCut(rect, grid, row, col))
+        QToolTip::showText(globalPos, grid.GridModel().CellAt(row, col)->text, widget, rect);
+    else
+        QToolTip::hideText();
+}
+
+bool CGridHeader::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QHeaderView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const CGridModel& model = m_pGrid->GridModel();
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int section = logicalIndexAt(help->pos());
+    // The level (fixed row or column) under the pointer.
+    const int across = horizontal ? help->pos().y() : help->pos().x();
+    const int levels = horizontal ? model.GetFixedRowCount() : model.GetFixedColumnCount();
+    int level = 0;
+    for (int edge = 0; level < levels; ++level) {
+        edge += horizontal ? m_pGrid->GetRowHeight(level) : m_pGrid->GetColumnWidth(level);
+        if (across < edge)
+            break;
+    }
+    if (section < 0 || level >= levels) {
+        QToolTip::hideText();
+        return true;
+    }
+    const int row = horizontal ? level : section + model.GetFixedRowCount();
+    const int col = horizontal ? section + model.GetFixedColumnCount() : level;
+    const QRect merge = model.MergeAt(row, col);
+    const QRect rect = CellsRect(merge.top(), merge.left(), merge.bottom(), merge.right());
+    ShowCutHeading(help->globalPos(), viewport(), rect, *m_pGrid, merge.top(), merge.left());
+    return true;
+}
+
 void CGridHeader::PaintCell(QPainter& painter, const QRect& rect, const CGridView& grid, int row, int col, bool marked)
 {
     const CGridModel::Cell* cell = grid.GridModel().CellAt(row, col);
@@ -127,16 +219,11 @@ void CGridHeader::PaintCell(QPainter& painter, const QRect& rect, const CGridVie
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 
     if (!cell->text.isEmpty()) {
-        const QFont font = cell->font.value_or(grid.font());
+        const QFont font = HeadingFont(*cell, grid);
         painter.setFont(font);
         painter.setPen(cell->fgColour.isValid() ? cell->fgColour : palette.color(QPalette::ButtonText));
-        const QFontMetrics metrics(font);
-        QRect textRect = rect.adjusted(3, 1, -4, -2);
-        // A narrow heading ("24" over an hour) gives up its margin before its text.
-        if (metrics.horizontalAdvance(cell->text) > textRect.width())
-            textRect = rect.adjusted(1, 1, -1, -2);
-        const QString text = metrics.elidedText(cell->text, Qt::ElideRight, textRect.width());
-        painter.drawText(textRect, int(cell->format.value_or(Qt::AlignCenter)) | Qt::TextSingleLine, text);
+        const HeadingText shown = LayOut(rect, *cell, font);
+        painter.drawText(shown.rect, shown.flags, shown.text);
     }
     painter.restore();
 }

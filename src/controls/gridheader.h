@@ -20,11 +20,20 @@ public:
     QSize sizeHint() const override;
 
     // Draws one heading cell (grid numbering) into rect; also used for the corner.
+    // A text too long for one line goes on two or more where the cell is
+    // high enough, else it is cut short with an ellipsis.
     static void PaintCell(QPainter& painter, const QRect& rect, const CGridView& grid, int row, int col,
                           bool marked);
+    // Whether the heading cell drawn in rect shows only part of its text.
+    static bool IsCut(const QRect& rect, const CGridView& grid, int row, int col);
+    // A heading cut short shows its whole text as the tooltip of widget,
+    // where it is drawn in rect; for others any tooltip goes.
+    static void ShowCutHeading(const QPoint& globalPos, QWidget* widget, const QRect& rect, const CGridView& grid,
+                               int row, int col);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     // Rectangle, in viewport coordinates, of the heading cells in grid rows

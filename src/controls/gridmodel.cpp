@@ -533,10 +533,15 @@ Qt::ItemFlags CGridModel::flags(const QModelIndex& index) const
 
 QVariant CGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
+    // Screen readers name a heading by its whole text, however narrow its
+    // column draws it.
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return QVariant();
-    // The heading nearest the body names the section.
-    const Cell* cell = orientation == Qt::Horizontal ? CellAt(m_nFixedRows - 1, section + m_nFixedCols)
-                                                     : CellAt(section + m_nFixedRows, m_nFixedCols - 1);
+    // The heading nearest the body names the section; a joined heading
+    // names every section it covers.
+    const int row = orientation == Qt::Horizontal ? m_nFixedRows - 1 : section + m_nFixedRows;
+    const int col = orientation == Qt::Horizontal ? section + m_nFixedCols : m_nFixedCols - 1;
+    const QRect merge = MergeAt(row, col);
+    const Cell* cell = CellAt(merge.top(), merge.left());
     return cell ? QVariant(cell->text) : QVariant();
 }

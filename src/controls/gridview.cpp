@@ -7,8 +7,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -52,7 +54,10 @@ CGridView::CGridView(QWidget* parent) : QTableView(parent)
     }
 
     connect(&m_Model, &CGridModel::cellEdited, this, [this](int row, int col) { OnCellChanged(row, col); });
-    connect(&m_Model, &CGridModel::fixedCellsChanged, this, &CGridView::UpdateHeadings);
+    connect(&m_Model, &CGridModel::fixedCellsChanged, this, [this] {
+        FitUnsizedColumns();
+        UpdateHeadings();
+    });
     connect(&m_Model, &QAbstractItemModel::modelReset, this, [this] {
         SyncSections();
         SyncSpans();
@@ -93,6 +98,7 @@ void CGridView::Setup()
 {
     m_Model.Clear();
     m_ColWidths.clear();
+    m_ColSized.clear();
     m_RowHeights.clear();
     clearSpans();
     OnSetup();
@@ -154,6 +160,7 @@ void CGridView::SyncSections()
     const int fixedRows = m_Model.GetFixedRowCount();
     const int fixedCols = m_Model.GetFixedColumnCount();
     m_ColWidths.resize(size_t(cols), kDefaultColumnWidth);
+    m_ColSized.resize(size_t(cols), false);
     m_RowHeights.resize(size_t(rows), 0);
     for (int c = fixedCols; c < cols; ++c) {
         const int width = m_ColWidths[size_t(c)];
@@ -203,6 +210,12 @@ void CGridView::SetColumnWidth(int col, int width)
 {
     if (col < 0 || col >= m_Model.GetColumnCount())
         return;
+    m_ColSized[size_t(col)] = true;
+    ApplyColumnWidth(col, width);
+}
+
+void CGridView::ApplyColumnWidth(int col, int width)
+{
     width = std::max(width, 0);
     m_ColWidths[size_t(col)] = width;
     const int fixedCols = m_Model.GetFixedColumnCount();
@@ -214,6 +227,31 @@ void CGridView::SetColumnWidth(int col, int width)
     setColumnHidden(col - fixedCols, width == 0);
     if (width > 0)
         m_pColumnHeader->resizeSection(col - fixedCols, width);
+}
+
+int CGridView::HeadingWidth(int col) const
+{
+    // A heading column holds a heading in every row, a body column in the fixed rows.
+    const bool headingColumn = col < m_Model.GetFixedColumnCount();
+    const int rows = headingColumn ? m_Model.GetRowCount() : m_Model.GetFixedRowCount();
+    int width = kDefaultColumnWidth;
+    for (int r = 0; r < rows; ++r) {
+        const CGridModel::Cell* cell = m_Model.CellAt(r, col);
+        // A joined heading spreads over the widths of its columns.
+        if (!cell || cell->text.isEmpty() || m_Model.MergeAt(r, col).width() > 1)
+            continue;
+        // The margins PaintCell keeps, and the grid line.
+        const int text = QFontMetrics(cell->font.value_or(font())).horizontalAdvance(cell->text) + 8;
+        width = std::max(width, text);
+    }
+    return width;
+}
+
+void CGridView::FitUnsizedColumns()
+{
+    for (int col = 0; col < m_Model.GetColumnCount() && size_t(col) < m_ColSized.size(); ++col)
+        if (!m_ColSized[size_t(col)] && m_ColWidths[size_t(col)] != HeadingWidth(col))
+            ApplyColumnWidth(col, HeadingWidth(col));
 }
 
 int CGridView::GetColumnWidth(int col) const
@@ -729,10 +767,23 @@ bool CGridView::eventFilter(QObject* watched, QEvent* event)
         PaintCorner(painter);
         return true;
     }
+    if (watched == m_pCorner && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        bool shown = false;
+        ForEachCornerCell([&](const QRect& rect, int row, int col) {
+            if (!shown && rect.contains(help->pos())) {
+                CGridHeader::ShowCutHeading(help->globalPos(), m_pCorner, rect, *this, row, col);
+                shown = true;
+            }
+        });
+        if (!shown)
+            QToolTip::hideText();
+        return true;
+    }
     return QTableView::eventFilter(watched, event);
 }
 
-void CGridView::PaintCorner(QPainter& painter)
+void CGridView::ForEachCornerCell(const std::function<void(const QRect&, int, int)>& visit) const
 {
     const int fixedRows = m_Model.GetFixedRowCount();
     const int fixedCols = m_Model.GetFixedColumnCount();
@@ -742,14 +793,19 @@ void CGridView::PaintCorner(QPainter& painter)
         xs.push_back(xs.back() + GetColumnWidth(c));
     for (int r = 0; r < fixedRows; ++r)
         ys.push_back(ys.back() + GetRowHeight(r));
-    painter.fillRect(m_pCorner->rect(), palette().color(QPalette::Button));
     for (int r = 0; r < fixedRows; ++r)
         for (int c = 0; c < fixedCols; ++c) {
             const QRect merge = m_Model.MergeAt(r, c);
             if (merge.top() != r || merge.left() != c)
                 continue;  // drawn with its first cell
-            const QRect rect(QPoint(xs[size_t(c)], ys[size_t(r)]),
-                             QPoint(xs[size_t(merge.right()) + 1] - 1, ys[size_t(merge.bottom()) + 1] - 1));
-            CGridHeader::PaintCell(painter, rect, *this, r, c, false);
+            visit(QRect(QPoint(xs[size_t(c)], ys[size_t(r)]),
+                        QPoint(xs[size_t(merge.right()) + 1] - 1, ys[size_t(merge.bottom()) + 1] - 1)),
+                  r, c);
         }
+}
+
+void CGridView::PaintCorner(QPainter& painter)
+{
+    painter.fillRect(m_pCorner->rect(), palette().color(QPalette::Button));
+    ForEachCornerCell([&](const QRect& rect, int row, int col) { CGridHeader::PaintCell(painter, rect, *this, row, col, false); });
 }

@@ -4,6 +4,7 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 class CGridDelegate;
@@ -82,7 +83,8 @@ public:
     int GetColumnCount() const;
     int GetFixedRowCount() const;
     int GetFixedColumnCount() const;
-    // A width of 0 hides the column (its cells keep their values).
+    // A width of 0 hides the column (its cells keep their values). A
+    // column the program never sizes is as wide as its headings' texts.
     void SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;
     void SetRowHeight(int row, int height);
@@ -199,7 +201,13 @@ private:
     void MoveCurrent(CursorAction action);
     int FixedExtent(Qt::Orientation orientation) const;
     void PaintCorner(QPainter& painter);
+    // Each heading cell of the corner (a join once), with where it is drawn.
+    void ForEachCornerCell(const std::function<void(const QRect&, int, int)>& visit) const;
     void ApplyColumnShares();
+    void ApplyColumnWidth(int col, int width);
+    // The width that shows the column's headings whole (at least the default).
+    int HeadingWidth(int col) const;
+    void FitUnsizedColumns();
 
     CGridModel m_Model;
     CGridDelegate* m_pDelegate = nullptr;
@@ -207,6 +215,7 @@ private:
     CGridHeader* m_pRowHeader = nullptr;
     QAbstractButton* m_pCorner = nullptr;
     std::vector<int> m_ColWidths;   // grid numbering
+    std::vector<bool> m_ColSized;   // the program set the width
     std::vector<int> m_RowHeights;  // grid numbering; 0 = default height
     int m_nDefaultRowHeight = 0;
     int m_nShareHeadingWidth = 0;

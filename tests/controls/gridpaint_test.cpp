@@ -198,6 +198,39 @@ TEST(GridPaint, NarrowHeadingGivesUpItsMarginBeforeItsText)
     EXPECT_LT(ink(1).width(), textWidth - 2) << "too long: an ellipsis";
 }
 
+// A heading too long for one line takes two where its row is high enough,
+// whole and without an ellipsis; in a low row it is cut short.
+TEST(GridPaint, ALongHeadingGoesOnTwoLinesWhereItsRowIsHighEnough)
+{
+    CGridView grid;
+    grid.resize(400, 200);
+    Build(grid, 3, 3);
+    QFont font = grid.font();
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const QString text = "Pre-alarm (sec)";
+    grid.SetItemFont(0, 1, font);
+    grid.SetItemText(0, 1, text);
+    grid.SetColumnWidth(1, metrics.horizontalAdvance("Pre-alarm") + 10);
+    grid.SetRowHeight(0, 2 * metrics.lineSpacing() + 6);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView* header = grid.horizontalHeader();
+    const auto ink = [&] {
+        const QImage image = header->grab().toImage();
+        return InkBox(image, QRect(header->sectionViewportPosition(0) + 1, 0, header->sectionSize(0) - 3,
+                                   header->height() - 2));
+    };
+    const QRect twoLines = ink();
+    EXPECT_GT(twoLines.height(), metrics.height() + 2) << "two lines of text";
+    EXPECT_GE(twoLines.width(), metrics.horizontalAdvance("Pre-alarm") - 2) << "the first word whole";
+
+    grid.SetRowHeight(0, metrics.lineSpacing() + 4);
+    const QRect oneLine = ink();
+    EXPECT_LE(oneLine.height(), metrics.height());
+}
+
 TEST(GridPaint, CellColoursAndSelectionTint)
 {
     CGridView grid;

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -762,6 +763,96 @@ TEST_F(GridViewTest, CellsAreReachableThroughTheViewsAccessibility)
     EXPECT_TRUE(box->state().checkable);
     EXPECT_TRUE(box->state().checked);
     EXPECT_EQ(grid->focusPolicy(), Qt::StrongFocus);
+}
+
+// A heading cut short in its column shows its whole text as a tooltip and
+// is named by it; one that is shown whole has no tooltip. A joined heading
+// names every column it covers.
+TEST(GridViewHeadings, ACutHeadingHasItsWholeTextAsTooltipAndName)
+{
+    CGridView grid;
+    grid.resize(500, 200);
+    grid.SetRowCount(3);
+    grid.SetColumnCount(5);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    const QString cut = "Pre-alarm recording (sec)";
+    grid.SetItemText(0, 0, "Camera recording heading");
+    grid.SetItemText(0, 1, cut);
+    grid.SetItemText(0, 2, "Use");
+    grid.SetItemText(0, 3, "Frame rate per second (fps)");
+    ASSERT_TRUE(grid.MergeCells(0, 3, 0, 4));
+    for (int c = 0; c < 5; ++c)
+        grid.SetColumnWidth(c, 50);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+
+    QHeaderView* header = grid.horizontalHeader();
+    const auto tooltipAt = [](QWidget* widget, const QPoint& pos) {
+        // Away at once: hideText lets a tooltip linger.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel"))
+                top->hide();
+        QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+        QApplication::sendEvent(widget, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const auto sectionCentre = [&](int section) {
+        return QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                      header->height() / 2);
+    };
+    EXPECT_EQ(tooltipAt(header->viewport(), sectionCentre(0)), cut);
+    EXPECT_EQ(tooltipAt(header->viewport(), sectionCentre(1)), "") << "shown whole";
+    EXPECT_EQ(tooltipAt(header->viewport(), sectionCentre(3)), "Frame rate per second (fps)")
+        << "the join, from its second column";
+    QWidget* corner = grid.findChild<QAbstractButton*>();
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(tooltipAt(corner, corner->rect().center()), "Camera recording heading");
+    QToolTip::hideText();
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&grid);
+    ASSERT_NE(view, nullptr);
+    // The first child is the corner, then a heading per column.
+    const QString names[] = {cut, "Use", "Frame rate per second (fps)", "Frame rate per second (fps)"};
+    for (int section = 0; section < 4; ++section) {
+        QAccessibleInterface* heading = view->child(1 + section);
+        ASSERT_NE(heading, nullptr) << section;
+        EXPECT_EQ(heading->role(), QAccessible::ColumnHeader) << section;
+        EXPECT_EQ(heading->text(QAccessible::Name), names[section]) << section;
+    }
+}
+
+// A column the program leaves unsized is as wide as its heading; a sized
+// one keeps its width.
+TEST(GridViewHeadings, UnsizedColumnsFitTheirHeadings)
+{
+    CGridView grid;
+    grid.resize(600, 200);
+    grid.SetRowCount(4);
+    grid.SetColumnCount(4);
+    grid.SetFixedRowCount(1);
+    grid.SetFixedColumnCount(1);
+    QFont bold = grid.font();
+    bold.setBold(true);
+    grid.SetItemText(0, 1, "Post-alarm recording (sec)");
+    grid.SetItemFont(0, 1, bold);
+    grid.SetItemText(0, 2, "Dwell time (sec)");
+    grid.SetColumnWidth(2, 40);
+    grid.SetItemText(0, 3, "A");
+    grid.SetItemText(2, 0, "Camera sixteen");
+    const int needed = QFontMetrics(bold).horizontalAdvance("Post-alarm recording (sec)") + 7;
+    EXPECT_GE(grid.GetColumnWidth(1), needed);
+    EXPECT_EQ(grid.GetColumnWidth(2), 40);
+    EXPECT_EQ(grid.GetColumnWidth(3), 64) << "a short heading keeps the usual width";
+    EXPECT_GE(grid.GetColumnWidth(0), grid.fontMetrics().horizontalAdvance("Camera sixteen") + 7)
+        << "the heading column fits its row headings";
+
+    // It follows a new heading text.
+    grid.SetItemText(0, 1, "Post");
+    EXPECT_EQ(grid.GetColumnWidth(1), 64);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.columnWidth(0), 64) << "the view's section follows";
 }
 
 TEST(GridViewLayout, SharedColumnsFillTheWidthBesideTheScrollBar)

@@ -128,7 +128,7 @@ void CGridFrameSetup::OnSetup()
     SetColumnCount(columns + 1);
     SetFixedRowCount(1);
     SetFixedColumnCount(1);
-    SetRowHeight(0, kRowHeight + 4);
+    SetRowHeight(0, std::max(kRowHeight + 4, GridTwoLineHeadingHeight()));
 
     const QFont heading = GridHeadingFont();
     const char* headingKeys[] = {"F010014", "F010015", "F010015", "F010016", "F010017",

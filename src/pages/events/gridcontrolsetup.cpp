@@ -64,6 +64,7 @@ void CGridControlSetup::OnSetup()
     SetColumnCount(ColCount + 1);
     SetFixedRowCount(1);
     SetFixedColumnCount(1);
+    SetRowHeight(0, GridTwoLineHeadingHeight());
 
     const QFont heading = GridHeadingFont();
     // The hour and minute columns of each time share one heading.

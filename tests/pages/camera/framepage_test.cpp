@@ -12,12 +12,16 @@
 #include "setupwnd/livepreview.h"
 #include "store/settingcatalogue.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <vector>
@@ -211,6 +215,32 @@ TEST_F(FramePageTest, EachSliderShowsItsLimitAndARefusalSaysWhy)
         page.reset();
         GridDriver::Settle();
     }
+}
+
+// At the page's usual size every heading is shown whole, the long ones on
+// two lines; where the page is too narrow for that, a cut heading shows its
+// whole text as a tooltip.
+TEST_F(FramePageTest, HeadingsAreWholeOrShowTheirTextAsATooltip)
+{
+    Open();
+    QHeaderView* header = grid->horizontalHeader();
+    const auto tooltip = [&](int column) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel"))
+                top->hide();
+        const QPoint pos(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                         header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, pos, header->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(header->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    for (int column = Grid::ColResolution; column <= Grid::ColQuality; ++column)
+        EXPECT_EQ(tooltip(column), "") << "column " << column;
+
+    // As a small setup window leaves it.
+    grid->resize(480, grid->height());
+    EXPECT_EQ(tooltip(Grid::ColPreAlarm), "Pre-alarm (sec)");
+    EXPECT_EQ(tooltip(Grid::ColPostAlarm), "Post-alarm (sec)");
 }
 
 TEST_F(FramePageTest, ANegativeStoredRateTakesNothingFromTheBoards)
