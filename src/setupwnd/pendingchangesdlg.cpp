@@ -42,7 +42,19 @@ QString Lang(const char* key)
 QString SettingName(const QString& code)
 {
     const SettingRow* row = FindSettingRow(code.toStdString());
+    if (row && row->reads.kind == SettingReading::MotionAreas)
+        return Lang("W010037");  // the camera's areas, read together
     return row ? QString::fromUtf8(row->name) : code;
+}
+
+// A value as the page that edits it shows it.
+QString ValueText(const QString& code, const QString& value)
+{
+    const SettingRow* row = FindSettingRow(code.toStdString());
+    if (!row)
+        return value;
+    const SettingWords words{[](const char* key) { return GetLangText(key); }, GetConfigApp().m_HwInfo.videoStandard};
+    return SettingValueText(*row, value, words);
 }
 
 QString SettingItem(const PendingChange& change)
@@ -83,6 +95,8 @@ CPendingChangesDlg::CPendingChangesDlg(QWidget* parent, Collect collect, Drop dr
 CPendingChangesDlg::CPendingChangesDlg(QWidget* parent, std::vector<PendingChange> changes, const QStringList& summary)
     : CSubDialog(parent), ui(std::make_unique<Ui::CPendingChangesDlg>()), m_Changes(std::move(changes))
 {
+    // Read as the review reads them: a camera's motion areas are one change.
+    JoinMotionAreaChanges(m_Changes, GetConfigApp().m_ConfigDB);
     Build();
     setWindowTitle(Lang("W010028"));
     // Before the import, the value shown is what is staged or in force now.
@@ -173,7 +187,7 @@ QStringList CPendingChangesDlg::RowTexts(const PendingChange& change)
     auto values = [&](const QString& before, const QString& after) {
         if (change.secret)
             return QStringList{QString(), Lang("W010027")};
-        return QStringList{before, after};
+        return QStringList{ValueText(change.code, before), ValueText(change.code, after)};
     };
     QStringList cells{pageName};
     switch (change.kind) {

@@ -37,7 +37,8 @@ public:
 
     // The page that edits a change (CDlgConfigMain::PageIndex).
     static int PageOf(const PendingChange& change);
-    // The five cells of a change's row: page, setting, item, in force, staged.
+    // The five cells of a change's row: page, setting, item, in force, staged;
+    // values read as the page that edits them shows them.
     static QStringList RowTexts(const PendingChange& change);
 
     const std::vector<PendingChange>& Changes() const { return m_Changes; }

@@ -84,6 +84,14 @@ const PictureSize* FindPictureSize(const QString& text)
     return nullptr;
 }
 
+const PictureSize* PictureSizeOf(int index, uint32_t videoStandard)
+{
+    if (index < 0 || index > 2)
+        return nullptr;
+    // NTSC sizes first, then PAL.
+    return &kPictureSizes[(videoStandard == 2 ? 0 : 3) + index];
+}
+
 int FrameResolutionIndex(const QString& resolution)
 {
     const PictureSize* size = FindPictureSize(resolution);

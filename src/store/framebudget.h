@@ -33,6 +33,9 @@ struct PictureSize
 };
 // Null for a text that is no picture size.
 const PictureSize* FindPictureSize(const QString& text);
+// The picture size of a resolution index (0, 1, 2) in a video standard (2
+// NTSC, else PAL); null for another index.
+const PictureSize* PictureSizeOf(int index, uint32_t videoStandard);
 
 // One camera as the frame-rate check and the recording-time estimate see it.
 struct FrameCamera

@@ -6,6 +6,10 @@
 #include "store/specialdaystore.h"
 #include "store/userdatabase.h"
 
+#include <QStringList>
+#include <map>
+#include <utility>
+
 namespace {
 
 PendingChange Make(PendingChange::Kind kind, QString code = {}, int index = 0)
@@ -23,7 +27,58 @@ bool IsSecret(const QString& code)
     return row && row->secret;
 }
 
+bool IsMotionArea(const PendingChange& change)
+{
+    if (change.kind != PendingChange::Kind::Setting)
+        return false;
+    const SettingRow* row = FindSettingRow(change.code.toStdString());
+    return row && row->reads.kind == SettingReading::MotionAreas;
+}
+
+std::vector<const SettingRow*> MotionAreaRows()
+{
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : FamilyRows(SettingFamily::Motion))
+        if (row.reads.kind == SettingReading::MotionAreas)
+            rows.push_back(&row);
+    return rows;
+}
+
 } // namespace
+
+void JoinMotionAreaChanges(std::vector<PendingChange>& changes, CConfigDatabase& config)
+{
+    const std::vector<const SettingRow*> areaRows = MotionAreaRows();
+    // Per camera: where its joined change stands, and its rows' own changes.
+    std::map<int, std::size_t> joinedAt;
+    std::map<std::pair<int, QString>, const PendingChange*> own;
+    std::vector<PendingChange> joined;
+    for (const PendingChange& change : changes) {
+        if (!IsMotionArea(change)) {
+            joined.push_back(change);
+            continue;
+        }
+        own.emplace(std::pair{change.index, change.code}, &change);
+        if (joinedAt.emplace(change.index, joined.size()).second) {
+            PendingChange first = change;
+            first.code = QLatin1String(areaRows.front()->code);
+            joined.push_back(std::move(first));
+        }
+    }
+    for (const auto& [camera, at] : joinedAt) {
+        QStringList before;
+        QStringList after;
+        for (const SettingRow* row : areaRows) {
+            const auto it = own.find({camera, QLatin1String(row->code)});
+            const QString held = it == own.end() ? ReadSetting(config, *row, camera) : QString();
+            before << (it == own.end() ? held : it->second->before);
+            after << (it == own.end() ? held : it->second->after);
+        }
+        joined[at].before = before.join(u'\n');
+        joined[at].after = after.join(u'\n');
+    }
+    changes = std::move(joined);
+}
 
 std::vector<PendingChange> CollectPendingChanges(CConfigDatabase& config, CUserDatabase& users,
                                                  const CScheduleTable* schedule, int cameraCount,
@@ -43,6 +98,7 @@ std::vector<PendingChange> CollectPendingChanges(CConfigDatabase& config, CUserD
         }
         changes.push_back(std::move(change));
     }
+    JoinMotionAreaChanges(changes, config);
 
     if (schedule) {
         for (int day = 0; day < CScheduleTable::kDays; ++day) {
@@ -99,6 +155,12 @@ bool DropPendingChange(const PendingChange& change, CConfigDatabase& config, CUs
     using Kind = PendingChange::Kind;
     switch (change.kind) {
     case Kind::Setting:
+        if (IsMotionArea(change)) {
+            bool dropped = true;
+            for (const SettingRow* row : MotionAreaRows())
+                dropped = config.SaveFrameCfgDataFromModData(QLatin1String(row->code), change.index) && dropped;
+            return dropped;
+        }
         return config.SaveFrameCfgDataFromModData(change.code, change.index);
     case Kind::ScheduleDay:
         if (!schedule || change.index < 0 || change.index >= CScheduleTable::kDays)

@@ -38,7 +38,8 @@ struct PendingChange
 };
 
 // Every change staged in the stores and not yet applied: settings (a value
-// never stored is in force as the catalogue's default), the schedule's days
+// never stored is in force as the catalogue's default; a camera's motion
+// areas are one change, as JoinMotionAreaChanges makes it), the schedule's days
 // over the recorder's cameraCount cameras, the special days (before: the
 // date when it has a plan in force), then the users. Secret values (marked in
 // the catalogue) are never read into a change.
@@ -48,8 +49,14 @@ std::vector<PendingChange> CollectPendingChanges(CConfigDatabase& config, CUserD
                                                  const CScheduleTable* schedule, int cameraCount,
                                                  const CSpecialDayStore* specialDays);
 
-// Unstages one change collected above: the store holds the value in force
-// again. False when the store could not be changed, or the change is not kept
-// in these stores (a sound file).
+// The rows of a camera's motion areas, which the motion page edits together,
+// joined into one change: code the first area row's, before and after every
+// area row's text, one a line, in the catalogue's order; a row without a
+// change of its own is what config holds for it.
+void JoinMotionAreaChanges(std::vector<PendingChange>& changes, CConfigDatabase& config);
+
+// Unstages one change collected above (a camera's motion areas together):
+// the store holds the value in force again. False when the store could not
+// be changed, or the change is not kept in these stores (a sound file).
 bool DropPendingChange(const PendingChange& change, CConfigDatabase& config, CUserDatabase& users,
                        CScheduleTable* schedule, CSpecialDayStore* specialDays);

@@ -1,9 +1,13 @@
 #include "store/settingcatalogue.h"
 
 #include "store/configdatabase.h"
+#include "store/convertdatetype.h"
+#include "store/framebudget.h"
 
+#include <QStringList>
 #include <QtGlobal>
 #include <algorithm>
+#include <vector>
 #include <limits>
 #include <array>
 
@@ -109,7 +113,187 @@ qint64 ReadLeading(const QString& text)
     return negative ? -value : value;
 }
 
+// "Cam 1, Cam 3–6": runs of three or more numbers as a range.
+QString NumberList(const QString& prefix, const std::vector<int>& numbers)
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t end = i;
+        while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1)
+            ++end;
+        const QString first = prefix + u' ' + QString::number(numbers[i]);
+        if (end - i >= 2) {
+            parts << first + QChar(0x2013) + QString::number(numbers[end]);
+        } else {
+            for (std::size_t k = i; k <= end; ++k)
+                parts << prefix + u' ' + QString::number(numbers[k]);
+        }
+        i = end + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Bit n set: item n + 1.
+std::vector<int> SetBits(quint64 mask, int bits)
+{
+    std::vector<int> numbers;
+    for (int bit = 0; bit < bits; ++bit)
+        if (mask >> bit & 1)
+            numbers.push_back(bit + 1);
+    return numbers;
+}
+
+std::optional<unsigned> HexNumber(const QString& text)
+{
+    bool ok = false;
+    const unsigned value = text.trimmed().toUInt(&ok, 16);
+    return ok ? std::optional<unsigned>(value) : std::nullopt;
+}
+
+bool IsNumber(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toLongLong(&ok);
+    return ok;
+}
+
+// Whole minutes or seconds shown in the larger unit when they fill it.
+QString Duration(int amount, int perLarger, const QString& small, const QString& large)
+{
+    if (amount >= perLarger && amount % perLarger == 0)
+        return QString::number(amount / perLarger) + u' ' + large;
+    return QString::number(amount) + u' ' + small;
+}
+
+// A motion rectangle as the motion page keeps it: 24 digits, the last 12
+// the panel's left, top, right and bottom; an empty one shows nothing.
+bool IsMotionArea(const QString& text)
+{
+    if (text.size() < 24)
+        return false;
+    const auto field = [&](int i) { return QStringView(text).mid(12 + 3 * i, 3).toInt(); };
+    return field(0) != field(2) && field(1) != field(3);
+}
+
+QString ReadValue(const SettingRow& row, const QString& value, const SettingWords& words)
+{
+    using R = SettingReading;
+    const auto caption = [&](const char* key) { return words.caption ? words.caption(key) : QString::fromLatin1(key); };
+    const QString none = caption("W010019");
+    const auto flags = [&](std::optional<unsigned> mask) -> QString {
+        if (!mask)
+            return value;
+        QStringList names;
+        for (const SettingLabel& label : row.reads.labels)
+            if (*mask & label.value)
+                names << caption(label.key);
+        return names.isEmpty() ? none : names.join(QStringLiteral(", "));
+    };
+    const auto items = [&](const char* key, int bits) -> QString {
+        if (!IsNumber(value))
+            return value;
+        const std::vector<int> numbers = SetBits(quint32(SignedLeadingNumber(value)), bits);
+        return numbers.empty() ? none : NumberList(caption(key), numbers);
+    };
+
+    switch (row.reads.kind) {
+    case R::Text:
+        return value;
+    case R::OnOff:
+        return caption(value.trimmed() == QLatin1String("1") ? "W010031" : "W010032");
+    case R::YesNo:
+        return caption(value.trimmed() == QLatin1String("1") ? "W010033" : "W010034");
+    case R::Choice: {
+        if (!IsNumber(value))
+            return value;
+        const qint64 number = value.trimmed().toLongLong();
+        for (const SettingLabel& label : row.reads.labels)
+            if (qint64(label.value) == number)
+                return caption(label.key);
+        return value;
+    }
+    case R::Flags:
+        return flags(IsNumber(value) ? std::optional<unsigned>(unsigned(SignedLeadingNumber(value))) : std::nullopt);
+    case R::HexFlags:
+        return flags(HexNumber(value));
+    case R::Sensors:
+        return items("W010014", 32);
+    case R::Controls:
+        return items("W010015", 32);
+    case R::CameraWords: {
+        // A shorter text hides no camera.
+        std::vector<int> cameras;
+        for (int word = 0; value.size() >= 16 && word < 4; ++word) {
+            const std::optional<unsigned> bits = HexNumber(value.mid(4 * word, 4));
+            if (!bits)
+                return value;
+            for (const int camera : SetBits(*bits & 0xFFFF, 16))
+                cameras.push_back(16 * word + camera);
+        }
+        return cameras.empty() ? none : NumberList(caption("W010013"), cameras);
+    }
+    case R::MotionAreas: {
+        const auto parts = value.split(u'\n');
+        const auto areas = std::count_if(parts.begin(), parts.end(), IsMotionArea);
+        if (areas == 0)
+            return none;
+        return QString::number(areas) + u' ' + caption(areas == 1 ? "W010035" : "W010036");
+    }
+    case R::Colour: {
+        if (!IsNumber(value))
+            return value;
+        const quint32 ref = quint32(SignedLeadingNumber(value));
+        return QStringLiteral("#%1%2%3")
+            .arg(ref & 0xFF, 2, 16, QChar(u'0'))
+            .arg(ref >> 8 & 0xFF, 2, 16, QChar(u'0'))
+            .arg(ref >> 16 & 0xFF, 2, 16, QChar(u'0'))
+            .toUpper();
+    }
+    case R::TimeOfDay: {
+        if (!IsNumber(value))
+            return value;
+        const int minutes = LeadingNumber(value);
+        return QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
+    }
+    case R::Seconds:
+        return IsNumber(value) ? Duration(LeadingNumber(value), 60, caption("F030012"), caption("F030013")) : value;
+    case R::Minutes:
+        return IsNumber(value) ? Duration(LeadingNumber(value), 60, caption("D010012"), caption("D010013")) : value;
+    case R::OneBased:
+        return IsNumber(value) ? QString::number(qint64(SignedLeadingNumber(value)) + 1) : value;
+    case R::PictureSize: {
+        const PictureSize* size = IsNumber(value) ? PictureSizeOf(SignedLeadingNumber(value), words.videoStandard) : nullptr;
+        return size ? QLatin1String(size->text) : value;
+    }
+    case R::DateType: {
+        const int type = IsNumber(value) ? SignedLeadingNumber(value) : -1;
+        // The form of the date with its fields named.
+        if (type < 0 || type > 8)
+            return value;
+        return CConvertDateType().GetConvertDate(QStringLiteral("yyyyMMdd"), type);
+    }
+    case R::UserGroup:
+        if (value == QLatin1String("Administrators"))
+            return caption("A010015");
+        return value == QLatin1String("Users") ? caption("A010016") : value;
+    case R::LogoffTime: {
+        if (!IsNumber(value))
+            return value;
+        const int entry = SignedLeadingNumber(value);
+        if (entry == 0 || entry == 1)
+            return caption(entry == 0 ? "A010032" : "A010033");
+        return entry >= 2 && entry <= 10 ? QString::number(entry - 1) + u' ' + caption("A010031") : value;
+    }
+    }
+    return value;
+}
+
 } // namespace
+
+QString SettingValueText(const SettingRow& row, const QString& value, const SettingWords& words)
+{
+    return value.isEmpty() ? value : ReadValue(row, value, words);
+}
 
 std::span<const SettingRow> FamilyRows(SettingFamily family)
 {

@@ -275,6 +275,72 @@ TEST_F(PendingChangesTest, TheReviewListsEveryPagesChangesAndDropsTheChosenOne)
     EXPECT_EQ(Stored(Setting::SensorType.code, 1), "NC");
 }
 
+// Values read as the pages show them: a check box as On or Off, whether a
+// camera is used as Yes or No, a camera's motion areas by their number,
+// rights by their names, hidden cameras by camera, a group by its caption.
+// The import preview reads them the same way.
+TEST_F(PendingChangesTest, ValuesReadAsThePagesShowThem)
+{
+    const QString area = QStringLiteral("100062436272050031218136");
+    Preset(Setting::MotionRect1.code, 1, area);
+    Preset(Setting::MotionRect2.code, 1, area);
+    CUserDatabase& users = GetConfigApp().m_UserDB;
+    users.SaveModData(kGroup, QStringLiteral("guard"), QStringLiteral("Users"));
+    users.SaveModData(Setting::UserPermission.code, QStringLiteral("guard"), QStringLiteral("0003"));
+    ASSERT_TRUE(users.AppayAll());
+    Open();  // its camera page drops what was staged before
+    Stage(Setting::SmtpRequireTls.code, 0, QStringLiteral("0"));
+    Stage(Setting::UseCamera.code, 2, QStringLiteral("0"));
+    Stage(Setting::MotionRect3.code, 1, area);
+    users.SaveModData(kGroup, QStringLiteral("guard"), QStringLiteral("Administrators"));
+    users.SaveModData(Setting::UserPermission.code, QStringLiteral("guard"), QStringLiteral("0091"));
+    users.SaveModData(Setting::HiddenCameraMask.code, QStringLiteral("guard"), QStringLiteral("0012000000000000"));
+
+    const QList<QStringList> expected = {
+        {"Recording", "Use camera", "Cam 3", "Yes", "No"},
+        {"Motion", "Motion areas", "Cam 2", "2 areas", "3 areas"},
+        {"System", "SMTP require TLS", "", "On", "Off"},
+        {"User", "user group", "guard", "User", "Administrator"},
+        {"User", "permission", "guard", "Search, Only search today", "Search, Pan/Tilt, Access to log"},
+        {"User", "Hidden cammask", "guard", "", "Cam 2, Cam 5"},
+    };
+    bool ran = false;
+    prompter->dialogHandlers.push_back([&](QDialog* opened) {
+        ran = true;
+        QTableWidget* table = qobject_cast<CPendingChangesDlg*>(opened)->Table();
+        QList<QStringList> rows;
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows << RowOf(table, row);
+        for (const QStringList& row : expected)
+            EXPECT_TRUE(rows.contains(row)) << row.join(u'|').toStdString();
+        EXPECT_EQ(rows.size(), expected.size());
+        // The camera's areas drop as one.
+        const int areas = int(rows.indexOf(expected[1]));
+        EXPECT_GE(areas, 0);
+        table->selectRow(areas);
+        QTest::mouseClick(opened->findChild<QPushButton*>(QStringLiteral("dropButton")), Qt::LeftButton);
+        EXPECT_EQ(table->rowCount(), int(expected.size()) - 1);
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(ChangesButton(), Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(Stored(Setting::MotionRect3.code, 1), kNone);
+
+    PendingChange tls = SettingChange(Setting::SmtpRequireTls, 0);
+    tls.before = QStringLiteral("1");
+    tls.after = QStringLiteral("0");
+    PendingChange areaChange = SettingChange(Setting::MotionRect4, 1);
+    areaChange.after = area;
+    prompter->dialogHandlers.push_back([&](QDialog* opened) {
+        const QTableWidget* table = qobject_cast<CPendingChangesDlg*>(opened)->Table();
+        EXPECT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(RowOf(table, 0).mid(1), (QStringList{"SMTP require TLS", "", "On", "Off"}));
+        EXPECT_EQ(RowOf(table, 1).mid(1), (QStringList{"Motion areas", "Cam 2", "2 areas", "3 areas"}));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(CPendingChangesDlg::ConfirmImport(nullptr, {tls, areaChange}, {}));
+}
+
 // The count follows the operator's edits inside a page after a short pause.
 TEST_F(PendingChangesTest, TheCountFollowsEditsInsideAPage)
 {

@@ -260,6 +260,70 @@ TEST_F(SettingReadTest, StoredEmptyTextIsAValueNotTheDefault)
     EXPECT_EQ(StoredSetting(db, Setting::PositionFont, 0), QString());
 }
 
+// A stored value reads as the page that edits the setting shows it. The
+// words come from the caller; here each caption key stands for itself.
+TEST(SettingCatalogueTest, ValuesReadAsTheirPagesShowThem)
+{
+    SettingWords words{[](const char* key) { return QStringLiteral("<%1>").arg(QLatin1String(key)); }, 2};
+    const QString area = QStringLiteral("100062436272050031218136");
+    struct Case
+    {
+        const SettingRow& row;
+        QString value;
+        QString shown;
+    } cases[] = {
+        {Setting::SiteName, "Depot", "Depot"},
+        {Setting::SmtpRequireTls, "1", "<W010031>"},
+        {Setting::SmtpRequireTls, "0", "<W010032>"},
+        {Setting::VideolossUseBeep, "yes", "<W010032>"},  // only a stored 1 ticks the box
+        {Setting::UseCamera, "0", "<W010034>"},
+        {Setting::UseSensor, "1", "<W010033>"},
+        {Setting::UserPermission, "0091", "<A010017>, <A010021>, <A010024>"},
+        {Setting::UserPermission, "0000", "<W010019>"},
+        {Setting::UserPermission, "zz", "zz"},
+        {Setting::MailNotification, "0021", "<D010002>, <D010008>"},
+        {Setting::IntensiveLinkMask, "0003", "<F030007>, <F030008>"},
+        {Setting::MotionMask, "65", "<G010002>, <G010009>"},
+        {Setting::FullScreenMask, "2", "<H010027>"},
+        {Setting::HiddenCameraMask, "0012000000000000", "<W010013> 2, <W010013> 5"},
+        {Setting::HiddenCameraMask, "000f800100000000", "<W010013> 1\u20134, <W010013> 17, <W010013> 32"},
+        {Setting::HiddenCameraMask, "0000000000000000", "<W010019>"},
+        {Setting::HiddenCameraMask, "0012", "<W010019>"},  // too short: no camera hidden
+        {Setting::TvoutCameraMask, "00000000000000c0", "<W010013> 55, <W010013> 56"},
+        {Setting::LinkToSensor, "5", "<W010014> 1, <W010014> 3"},
+        {Setting::LinkToControl, "-2147483648", "<W010015> 32"},
+        {Setting::LinkToControl, "0", "<W010019>"},
+        {Setting::MotionRect1, area, "1 <W010035>"},
+        {Setting::MotionRect1, area + "\n\n" + area + "\n000000100100000000000000\n" + area, "3 <W010036>"},
+        {Setting::MotionRect1, "\n\n\n\n", "<W010019>"},  // five areas, none drawn
+        {Setting::PositionColor, "255", "#FF0000"},
+        {Setting::PositionColor, "16777215", "#FFFFFF"},
+        {Setting::SensorWorkingTo, "1439", "23:59"},
+        {Setting::ControlAutoOnTime, "450", "07:30"},
+        {Setting::IntensiveTime, "30", "30 <F030012>"},
+        {Setting::RegularIntervalTime, "600", "10 <F030013>"},
+        {Setting::NotifyIntervalTime, "120", "2 <D010013>"},
+        {Setting::IntensiveQuality, "4", "5"},
+        {Setting::IntensiveResolution, "2", "720X480"},
+        {Setting::IntensiveResolution, "7", "7"},
+        {Setting::DateType, "4", "dd/MM/yyyy"},
+        {Setting::DateType, "-1", "-1"},
+        {Setting::VideolossActivation, "1", "<F050007>"},
+        {Setting::TvoutMode, "2", "<F040012>"},
+        {Setting::UserGroup, "Administrators", "<A010015>"},
+        {Setting::UserGroup, "Users", "<A010016>"},
+        {Setting::LogoffTime, "0", "<A010032>"},
+        {Setting::LogoffTime, "4", "3 <A010031>"},
+        {Setting::LogoffTime, "11", "11"},
+        {Setting::UserPermission, "", ""},  // nothing in force: nothing to read
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingValueText(c.row, c.value, words), c.shown) << c.row.code << " " << c.value.toStdString();
+
+    words.videoStandard = 1;
+    EXPECT_EQ(SettingValueText(Setting::IntensiveResolution, "1", words), "720X288") << "as PAL names it";
+}
+
 TEST(SettingCatalogueTest, PortsAreWholeNumbersFromOneTo65535)
 {
     const struct

@@ -190,6 +190,40 @@ TEST_F(PendingChangeTest, AChangeNoLongerStagedCannotBeDroppedTwice)
                                    &schedule, days.get()));
 }
 
+// A camera's motion areas are one change: every area row of the camera, as
+// in force and as staged, one a line; dropping it unstages them all and
+// leaves other cameras' areas staged.
+TEST_F(PendingChangeTest, ACamerasMotionAreasAreOneChange)
+{
+    Build(QStringLiteral("areas/"));
+    const QString a = QStringLiteral("100062436272050031218136");
+    const QString b = QStringLiteral("000000100100000000050050");
+    config.SaveModData(Setting::MotionRect2.code, 1, a, "");
+    ASSERT_TRUE(config.AppayAll() && config.CommitTran() && config.BeginTran());
+    config.SaveModData(Setting::MotionRect1.code, 1, b, "");
+    config.SaveModData(Setting::MotionRect2.code, 1, QString(), "");
+    config.SaveModData(Setting::MotionRect4.code, 1, a, "");
+    config.SaveModData(Setting::MotionRect3.code, 3, b, "");
+    config.SaveModData(Setting::MotionSensitivity.code, 1, QStringLiteral("40"), "0");
+
+    std::vector<PendingChange> areas;
+    for (const PendingChange& c : Collect())
+        if (c.kind == Kind::Setting && c.code.startsWith(u'5'))
+            areas.push_back(c);
+    const std::vector<PendingChange> expected = {
+        Change(Kind::Setting, "500002", 1, {}, QStringLiteral("\n%1\n\n\n").arg(a), QStringLiteral("%1\n\n\n%2\n").arg(b, a)),
+        Change(Kind::Setting, "500002", 3, {}, "\n\n\n\n", QStringLiteral("\n\n%1\n\n").arg(b)),
+        Change(Kind::Setting, "500007", 1, {}, "0", "40"),
+    };
+    EXPECT_EQ(areas, expected);
+
+    ASSERT_TRUE(DropPendingChange(expected[0], config, users, &schedule, days.get()));
+    for (const SettingRow* row : {&Setting::MotionRect1, &Setting::MotionRect2, &Setting::MotionRect4})
+        EXPECT_EQ(ReadSetting(config, *row, 1), row == &Setting::MotionRect2 ? a : QString()) << row->code;
+    EXPECT_EQ(ReadSetting(config, Setting::MotionRect3, 3), b) << "another camera's areas stay staged";
+    EXPECT_EQ(ReadSetting(config, Setting::MotionSensitivity, 1), "40");
+}
+
 TEST_F(PendingChangeTest, PagesNeverOpenedContributeNothing)
 {
     Build(QStringLiteral("none/"));
