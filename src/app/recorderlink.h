@@ -1,7 +1,10 @@
 #pragma once
 
+#include "net/extclientmgr.h"
+
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class CDlgConfigMain;
 
@@ -17,6 +20,11 @@ public:
     virtual int SendCommandWithFile(const QString& folder, const QString& file) = 0;
     virtual int SendCommandDelFile(const QString& folder, const QString& file) = 0;
     virtual int SendConfigApply(uint32_t mask) = 0;
+    // The files of one apply, staged on the recorder and put in force there
+    // together; nothing is in force unless the result says applied.
+    virtual CExtClientMgr::ApplyResult SendApplySet(const std::vector<CExtClientMgr::ApplyFile>& files, uint32_t mask) = 0;
+    // Why the last request failed, for the operator; empty when not known.
+    virtual QString LastRequestError() const = 0;
     virtual int SetCamMask(int camera) = 0;
     virtual int SetConfigDlg(CDlgConfigMain* dialog) = 0;
 

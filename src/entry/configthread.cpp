@@ -1,6 +1,7 @@
 #include "entry/configthread.h"
 
 #include "app/configapp.h"
+#include "app/requestbatch.h"
 #include "entry/pagetable.h"
 #include "entry/remotesession.h"
 #include "platform/gui/prompter.h"
@@ -191,21 +192,22 @@ bool CConfigThread::InitInstance()
     app.m_pSession = remote;
     if (!remote->Connect(m_ConnectInfo))
         return true;
-    if (!remote->ReqCaptureBdInfo(&app.m_HwInfo)) {
-        startupMessage("Failed to load capture board information.", remote->LastError());
+    const CRemoteSession::Startup startup = [&] {
+        CRequestBatch opening(QStringLiteral("Reading the recorder's settings"));
+        return remote->ReqStartup(&app.m_HwInfo);
+    }();
+    switch (startup) {
+    case CRemoteSession::Startup::Ok:
+        break;
+    case CRemoteSession::Startup::NoBoardInfo:
+        startupMessage("Failed to load capture board information.",
+                       remote->LastError().isEmpty() ? remote->LastRequestError() : remote->LastError());
         remote->Disconnect();
         return true;
-    }
-    static const char* const files[][2] = {
-        {"config", "config.dat"}, {"config", "User.dat"}, {"config", "Schedule.dat"},
-        {"Specialday", "Special.lst"}, {"Log", "log.lst"},
-    };
-    for (const auto& f : files) {
-        if (!app.m_pSession->ReqConfigFile(QString::fromLatin1(f[0]), QString::fromLatin1(f[1]))) {
-            startupMessage("Failed to data loading.");
-            remote->Disconnect();
-            return true;
-        }
+    case CRemoteSession::Startup::NoFile:
+        startupMessage("Failed to data loading.", remote->LastRequestError());
+        remote->Disconnect();
+        return true;
     }
     if (!OpenDatabases()) {
         startupMessage("Failed to data loading.");

@@ -2,6 +2,7 @@
 
 #include "app/configapp.h"
 #include "entry/connectsetupthread.h"
+#include "entry/requestwaiter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -94,6 +95,7 @@ int CRemoteSession::Connect(_CONNECTINFO info)
     std::memset(info.bytes + _CONNECTINFO::kText3, 0, _CONNECTINFO::kTextSize);
     thread->m_Client.SetBaseDir(GetConfigApp().m_strBaseDir);
     thread->m_Client.SetFileDir(m_Folder.Path());
+    thread->m_Client.SetWaiter(&CRequestWaiter::Wait);
     thread->m_pSession = this;
 
     const QString address = QString::fromUtf8(reinterpret_cast<const char*>(record.bytes + _CONNECTINFO::kText1),
@@ -137,6 +139,31 @@ int CRemoteSession::ReqCaptureBdInfo(tagHwInfo* info)
     return 1;
 }
 
+const std::vector<std::pair<QString, QString>>& CRemoteSession::StartupFiles()
+{
+    static const std::vector<std::pair<QString, QString>> files = {
+        {QStringLiteral("config"), QStringLiteral("config.dat")},
+        {QStringLiteral("config"), QStringLiteral("User.dat")},
+        {QStringLiteral("config"), QStringLiteral("Schedule.dat")},
+        {QStringLiteral("Specialday"), QStringLiteral("Special.lst")},
+        {QStringLiteral("Log"), QStringLiteral("log.lst")},
+    };
+    return files;
+}
+
+CRemoteSession::Startup CRemoteSession::ReqStartup(tagHwInfo* info)
+{
+    if (!Ready() || LocalFolder().isEmpty())
+        return Startup::NoBoardInfo;
+    const Startup result = m_pThread->m_Client.ReqStartup(info, StartupFiles());
+    if (result != Startup::Ok)
+        return result;
+    Report(Progress::BoardInfo, QString());
+    for (const auto& [folder, file] : StartupFiles())
+        Report(Progress::File, folder + u'/' + file);
+    return Startup::Ok;
+}
+
 int CRemoteSession::ReqConfigFile(const QString& folder, const QString& file)
 {
     if (!Ready() || LocalFolder().isEmpty() || !m_pThread->m_Client.ReqConfigFile(folder, file))
@@ -158,6 +185,21 @@ int CRemoteSession::SendCommandDelFile(const QString& folder, const QString& fil
 int CRemoteSession::SendConfigApply(uint32_t mask)
 {
     return Ready() && m_pThread->m_Client.SendConfigApply(mask) ? 1 : 0;
+}
+
+CExtClientMgr::ApplyResult CRemoteSession::SendApplySet(const std::vector<CExtClientMgr::ApplyFile>& files, uint32_t mask)
+{
+    if (!Ready()) {
+        CExtClientMgr::ApplyResult result;
+        result.why = QStringLiteral("the connection to the recorder is lost");
+        return result;
+    }
+    return m_pThread->m_Client.SendApplySet(files, mask);
+}
+
+QString CRemoteSession::LastRequestError() const
+{
+    return m_pThread ? m_pThread->m_Client.LastRequestError() : QString();
 }
 
 int CRemoteSession::SetCamMask(int camera)

@@ -39,10 +39,17 @@ public:
     virtual int Connect(_CONNECTINFO info);
     virtual void Disconnect();
     virtual int ReqCaptureBdInfo(tagHwInfo* info);
+    // The capture-board record and the files a setup run starts from, asked
+    // for at once: one round trip for all.
+    using Startup = CExtClientMgr::Startup;
+    static const std::vector<std::pair<QString, QString>>& StartupFiles();
+    virtual Startup ReqStartup(tagHwInfo* info);
     int ReqConfigFile(const QString& folder, const QString& file) override;
     int SendCommandWithFile(const QString& folder, const QString& file) override;
     int SendCommandDelFile(const QString& folder, const QString& file) override;
     int SendConfigApply(uint32_t mask) override;
+    CExtClientMgr::ApplyResult SendApplySet(const std::vector<CExtClientMgr::ApplyFile>& files, uint32_t mask) override;
+    QString LastRequestError() const override;
     int SetCamMask(int camera) override;
     int SetConfigDlg(CDlgConfigMain* dialog) override;
     // The session's own folder (see CSessionFolder): the recorder's files

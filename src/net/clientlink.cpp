@@ -21,12 +21,36 @@ constexpr qint64 kReadBuffer = 1 << 20;
 
 void CClientLink::Pending::Complete(Result result)
 {
+    std::function<void()> done;
+    {
+        QMutexLocker lock(&m_Lock);
+        if (m_bDone)
+            return;
+        m_bDone = true;
+        m_Result = std::move(result);
+        m_Done.wakeAll();
+        done = std::move(m_OnDone);
+    }
+    if (done)
+        done();
+}
+
+void CClientLink::Pending::OnDone(std::function<void()> done)
+{
+    {
+        QMutexLocker lock(&m_Lock);
+        if (!m_bDone) {
+            m_OnDone = std::move(done);
+            return;
+        }
+    }
+    done();
+}
+
+bool CClientLink::Pending::IsDone()
+{
     QMutexLocker lock(&m_Lock);
-    if (m_bDone)
-        return;
-    m_bDone = true;
-    m_Result = std::move(result);
-    m_Done.wakeAll();
+    return m_bDone;
 }
 
 bool CClientLink::Pending::Wait(int timeoutMs)
@@ -225,6 +249,11 @@ void CClientLink::End(Failure failure, const QString& why, int retryAfterMs)
 void CClientLink::Close(const QString& why)
 {
     End(Closed, why);
+}
+
+void CClientLink::GiveUp(const QString& why)
+{
+    Fail(Timeout, why);
 }
 
 void CClientLink::FailAll(Failure failure, const QString& why, int retryAfterMs)

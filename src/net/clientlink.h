@@ -44,13 +44,18 @@ public:
         void Complete(Result result);
         // Blocks the calling thread until the result arrives; false on timeout.
         bool Wait(int timeoutMs);
+        bool IsDone();
         Result Take();
+        // Called once, on the completing thread, when the result arrives (at
+        // once when it already has): lets a waiter's event loop end.
+        void OnDone(std::function<void()> done);
 
     private:
         QMutex m_Lock;
         QWaitCondition m_Done;
         bool m_bDone = false;
         Result m_Result;
+        std::function<void()> m_OnDone;
     };
     using PendingPtr = std::shared_ptr<Pending>;
 
@@ -67,6 +72,8 @@ public:
     void Open(const CRemoteConnectInfo& info, const QString& pinFile, const QByteArray& confirmed, const PendingPtr& done);
     void Send(uint16_t type, const QByteArray& payload, const PendingPtr& reply);
     void Close(const QString& why);
+    // The recorder stopped answering: the link ends as if it had dropped.
+    void GiveUp(const QString& why);
 
     // Any thread.
     bool IsLoggedIn() const { return m_bLoggedIn.load(std::memory_order_acquire); }

@@ -23,6 +23,46 @@ bool StatusOk(const Result& result)
     return AnsweredOk(result, P::Status, read, status);
 }
 
+// What the recorder's status means to the operator.
+QString StatusText(uint32_t status)
+{
+    switch (status) {
+    case P::Ok:
+        return {};
+    case P::NotLoggedIn:
+    case P::LoginRefused:
+        return QStringLiteral("the recorder no longer accepts this login");
+    case P::BadName:
+        return QStringLiteral("the recorder does not take this file");
+    case P::NotFound:
+        return QStringLiteral("the recorder has no such file");
+    case P::BadContent:
+        return QStringLiteral("the recorder refused its content");
+    case P::Incomplete:
+        return QStringLiteral("another file of the same apply was refused");
+    case P::BadRequest:
+        return QStringLiteral("the recorder did not understand the request");
+    default:
+        return QStringLiteral("the recorder could not store it");
+    }
+}
+
+// Why a request got no usable answer; empty when it is an Ok status of the expected type.
+QString WhyNot(const Result& result, uint16_t expectedType)
+{
+    if (!result.ok)
+        return result.error;
+    uint32_t status = P::Failed;
+    if (result.reply.type != expectedType || !P::ReadStatus(result.reply.payload, status))
+        return QStringLiteral("the recorder's answer was not understood");
+    return StatusText(status);
+}
+
+CExtClientMgr::WaitResult BlockingWait(CClientLink::Pending& pending, int timeoutMs, const QString&)
+{
+    return pending.Wait(timeoutMs) ? CExtClientMgr::WaitResult::Answered : CExtClientMgr::WaitResult::TimedOut;
+}
+
 } // namespace
 
 CExtClientMgr::CExtClientMgr()
@@ -270,62 +310,175 @@ void CExtClientMgr::OnFrame(const CRemoteProtocol::Message& message)
         m_pCallback(&frame, m_pContext);
 }
 
-CClientLink::Pending::Result CExtClientMgr::Request(uint16_t type, const QByteArray& payload)
+void CExtClientMgr::SetWaiter(Waiter waiter)
+{
+    QMutexLocker lock(&m_Lock);
+    m_Waiter = std::move(waiter);
+}
+
+QString CExtClientMgr::LastRequestError() const
+{
+    QMutexLocker lock(&m_Lock);
+    return m_strRequestError;
+}
+
+CExtClientMgr::PendingPtr CExtClientMgr::Post(uint16_t type, const QByteArray& payload, bool* sent)
 {
     auto pending = std::make_shared<CClientLink::Pending>();
+    // Posted under the lock, so that it reaches the link before any Disconnect's close.
+    QMutexLocker lock(&m_Lock);
+    const bool up = m_pLink && m_pLink->IsLoggedIn();
+    if (sent)
+        *sent = up;
+    if (!up) {
+        pending->Complete({false, CClientLink::Closed, QStringLiteral("the connection to the recorder is lost"), {}});
+        return pending;
+    }
+    CClientLink* link = m_pLink;
+    QMetaObject::invokeMethod(link, [link, type, payload, pending] { link->Send(type, payload, pending); },
+                              Qt::QueuedConnection);
+    return pending;
+}
+
+CClientLink::Pending::Result CExtClientMgr::Await(const PendingPtr& pending, const QString& what)
+{
+    Waiter waiter;
     int timeout;
     {
-        // Posted under the lock, so that it reaches the link before any Disconnect's close.
         QMutexLocker lock(&m_Lock);
-        if (!m_pLink || !m_pLink->IsLoggedIn())
-            return {false, CClientLink::Closed, QStringLiteral("not connected"), {}};
-        CClientLink* link = m_pLink;
+        waiter = m_Waiter ? m_Waiter : Waiter(BlockingWait);
         timeout = m_nRequestTimeoutMs;
-        QMetaObject::invokeMethod(link, [link, type, payload, pending] { link->Send(type, payload, pending); },
-                                  Qt::QueuedConnection);
     }
-    if (!pending->Wait(timeout)) {
-        // A recorder that does not answer is not one to keep talking to.
-        Disconnect();
-        return {false, CClientLink::Timeout, QStringLiteral("no answer within %1 ms").arg(timeout), {}};
+    Result result;
+    switch (pending->IsDone() ? WaitResult::Answered : waiter(*pending, timeout, what)) {
+    case WaitResult::Answered:
+        result = pending->Take();
+        break;
+    case WaitResult::TimedOut: {
+        // A recorder that does not answer is not one to keep talking to: the
+        // link ends as a dropped one does, so the window says so and
+        // connects again.
+        const QString why = QStringLiteral("no answer within %1 s").arg((timeout + 999) / 1000);
+        QMutexLocker lock(&m_Lock);
+        if (CClientLink* link = m_pLink)
+            QMetaObject::invokeMethod(link, [link, why] { link->GiveUp(why); }, Qt::QueuedConnection);
+        result = {false, CClientLink::Timeout, why, {}};
+        break;
     }
-    return pending->Take();
+    case WaitResult::Cancelled:
+        // The answer, should it come, finds no one waiting.
+        result = {false, CClientLink::Closed, QStringLiteral("cancelled"), {}};
+        break;
+    }
+    QMutexLocker lock(&m_Lock);
+    m_strRequestError = result.ok ? QString() : result.error;
+    return result;
+}
+
+CClientLink::Pending::Result CExtClientMgr::Request(uint16_t type, const QByteArray& payload, const QString& what)
+{
+    return Await(Post(type, payload), what);
 }
 
 int CExtClientMgr::ReqCaptureBdInfo(tagHwInfo* info)
 {
     if (!info)
         return 0;
-    const Result result = Request(P::BoardInfo, {});
+    return ReadBoardInfo(Request(P::BoardInfo, {}, QStringLiteral("capture-board record")), info) ? 1 : 0;
+}
+
+bool CExtClientMgr::ReadBoardInfo(const Result& result, tagHwInfo* info)
+{
     uint32_t status = P::Failed;
     tagHwInfo record;
     const bool read = P::ReadBoardInfoReply(result.reply.payload, status, record);
     if (!AnsweredOk(result, P::BoardInfoReply, read, status))
-        return 0;
+        return false;
     // A recorder whose record the library cannot serve is not one to set up.
     const std::string fault = HwInfoFault(record);
     if (!fault.empty()) {
         SetFailure(CClientLink::Protocol, QString::fromStdString(fault));
         Disconnect();
-        return 0;
+        return false;
     }
     *info = record;
-    return 1;
+    return true;
+}
+
+bool CExtClientMgr::StoreFetched(const Result& result, const QString& folder, const QString& file)
+{
+    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Get);
+    uint32_t status = P::Failed;
+    QByteArrayView data;
+    const bool read = P::ReadGetFileReply(result.reply.payload, status, data);
+    QString why;
+    if (!entry)
+        why = QStringLiteral("not a file of the recorder's");
+    else if (!AnsweredOk(result, P::GetFileReply, read, status))
+        why = result.ok ? (read ? StatusText(status) : QStringLiteral("the recorder's answer was not understood")) : result.error;
+    else if (FileDir().isEmpty() || CRemoteFileTable::Store(FileDir(), *entry, data, &why) != P::Ok)
+        why = QStringLiteral("cannot keep the copy: %1").arg(why);
+    if (why.isEmpty())
+        return true;
+    QMutexLocker lock(&m_Lock);
+    m_strRequestError = QStringLiteral("%1/%2: %3").arg(folder, file, why);
+    return false;
 }
 
 int CExtClientMgr::ReqConfigFile(const QString& folder, const QString& file)
 {
-    const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Get);
-    if (!entry)
+    if (!CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Get))
         return 0;
-    const Result result = Request(P::GetFile, P::Writer().Text(folder).Text(file).Data());
-    uint32_t status = P::Failed;
-    QByteArrayView data;
-    const bool read = P::ReadGetFileReply(result.reply.payload, status, data);
-    if (!AnsweredOk(result, P::GetFileReply, read, status))
-        return 0;
-    const QString base = FileDir();
-    return !base.isEmpty() && CRemoteFileTable::Store(base, *entry, data) == P::Ok ? 1 : 0;
+    const Result result = Request(P::GetFile, P::Writer().Text(folder).Text(file).Data(), folder + u'/' + file);
+    return StoreFetched(result, folder, file) ? 1 : 0;
+}
+
+CExtClientMgr::Startup CExtClientMgr::ReqStartup(tagHwInfo* info, const std::vector<std::pair<QString, QString>>& files)
+{
+    if (!info)
+        return Startup::NoBoardInfo;
+    const PendingPtr board = Post(P::BoardInfo, {});
+    std::vector<PendingPtr> fetches;
+    for (const auto& [folder, file] : files)
+        fetches.push_back(Post(P::GetFile, P::Writer().Text(folder).Text(file).Data()));
+    if (!ReadBoardInfo(Await(board, QStringLiteral("capture-board record")), info))
+        return Startup::NoBoardInfo;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto& [folder, file] = files[i];
+        if (!StoreFetched(Await(fetches[i], folder + u'/' + file), folder, file))
+            return Startup::NoFile;
+    }
+    return Startup::Ok;
+}
+
+CExtClientMgr::ApplyResult CExtClientMgr::SendApplySet(const std::vector<ApplyFile>& files, uint32_t mask)
+{
+    ApplyResult outcome;
+    std::vector<PendingPtr> stages;
+    for (const ApplyFile& f : files) {
+        if (f.remove)
+            stages.push_back(Post(P::StageDelete, P::Writer().Text(f.folder).Text(f.file).Data()));
+        else
+            stages.push_back(Post(P::StageFile, P::Writer().Text(f.folder).Text(f.file).Bytes(f.content).Data()));
+    }
+    bool sent = false;
+    const PendingPtr commit = Post(P::Commit, P::Writer().U32(mask).Data(), &sent);
+    bool refused = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Result stage = Await(stages[i], files[i].folder + u'/' + files[i].file);
+        const QString why = WhyNot(stage, P::Status);
+        // Only the recorder's own refusal is known to keep the set out of force.
+        refused = refused || (stage.ok && !why.isEmpty());
+        outcome.files.push_back({why.isEmpty(), stage.ok ? why : QString()});
+    }
+    const Result result = Await(commit, QStringLiteral("apply"));
+    outcome.why = WhyNot(result, P::Status);
+    outcome.applied = outcome.why.isEmpty();
+    // A commit that went out and got no answer may have been carried out.
+    outcome.unknown = !outcome.applied && sent && !result.ok && !refused;
+    if (!outcome.applied && refused)
+        outcome.why = QStringLiteral("the recorder refused a file of this apply");
+    return outcome;
 }
 
 int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& file)
@@ -337,22 +490,25 @@ int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& fil
     QByteArray data;
     if (base.isEmpty() || !IsConnected() || CRemoteFileTable::Load(base, *entry, data) != P::Ok)
         return 0;
-    return StatusOk(Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data())) ? 1 : 0;
+    return StatusOk(Request(P::PutFile, P::Writer().Text(folder).Text(file).Bytes(data).Data(), folder + u'/' + file)) ? 1 : 0;
 }
 
 int CExtClientMgr::SendCommandDelFile(const QString& folder, const QString& file)
 {
     if (!CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Delete))
         return 0;
-    return StatusOk(Request(P::DeleteFile, P::Writer().Text(folder).Text(file).Data())) ? 1 : 0;
+    return StatusOk(Request(P::DeleteFile, P::Writer().Text(folder).Text(file).Data(), folder + u'/' + file)) ? 1 : 0;
 }
 
 int CExtClientMgr::SendConfigApply(uint32_t mask)
 {
-    return StatusOk(Request(P::Apply, P::Writer().U32(mask).Data())) ? 1 : 0;
+    return StatusOk(Request(P::Apply, P::Writer().U32(mask).Data(), QStringLiteral("apply"))) ? 1 : 0;
 }
 
 int CExtClientMgr::SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, uint32_t stream)
 {
-    return StatusOk(Request(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data())) ? 1 : 0;
+    // Not waited for: the pictures that follow are the answer, and a camera
+    // change must not hold the window for a round trip.
+    const PendingPtr sent = Post(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data());
+    return sent->IsDone() ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // A compressed frame as the client hands it to the frame callback. The
 // record and the data are valid for the duration of the call only.
@@ -30,11 +32,13 @@ static_assert(offsetof(tagStreamFrame, frameType) == 16 && offsetof(tagStreamFra
                   && offsetof(tagStreamFrame, data) == 52,
               "frame record layout");
 
-// The network client: one connection to a recorder, requests that block the
-// calling thread until the answer, and compressed live frames delivered on
-// the client's own receiving thread. The calling thread's events are not
-// processed while it waits: nothing of the caller's runs in the middle of a
-// request.
+// The network client: one connection to a recorder, requests that return
+// when their answer is in, and compressed live frames delivered on the
+// client's own receiving thread. How the caller waits is the waiter's
+// business: by default the calling thread blocks; the setup window installs
+// one that keeps its events running and lets the operator cancel.
+// Requests that do not depend on each other are sent together and answered
+// in order, so a set of them costs one round trip.
 //
 // Operations return non-zero on success. Thread-safe; Disconnect may be
 // called from any thread, also to abandon a Connect in progress.
@@ -42,6 +46,44 @@ class CExtClientMgr
 {
 public:
     using OverlayCallback = void (*)(const tagStreamFrame* frame, void* context);
+    using PendingPtr = CClientLink::PendingPtr;
+
+    enum class WaitResult { Answered, TimedOut, Cancelled };
+    // Waits for one answer for at most timeoutMs; what names the request for
+    // the operator ("config/config.dat"). Called on the requesting thread.
+    using Waiter = std::function<WaitResult(CClientLink::Pending& pending, int timeoutMs, const QString& what)>;
+
+    // The outcome of a request, for callers that tell the operator why.
+    struct Outcome
+    {
+        bool ok = false;
+        QString why;  // empty when ok
+    };
+
+    // One file of an apply: put (content given) or deleted.
+    struct ApplyFile
+    {
+        QString folder;
+        QString file;
+        bool remove = false;
+        QByteArray content;
+    };
+    struct ApplyResult
+    {
+        // Every file was staged and the commit confirmed: the set is in force.
+        bool applied = false;
+        // The recorder's answer to each file, in order.
+        struct File
+        {
+            bool taken = false;  // staged on the recorder
+            QString refused;     // the recorder's reason when it said no; empty when no answer came
+        };
+        std::vector<File> files;
+        // Why the set was not confirmed; empty when applied.
+        QString why;
+        // No answer to the commit: whether the set is in force is not known.
+        bool unknown = false;
+    };
 
     CExtClientMgr();
     ~CExtClientMgr();
@@ -101,8 +143,29 @@ public:
     int SendConfigApply(uint32_t mask);
     int SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, uint32_t stream);
 
+    // The waiter of every request from now on; none for blocking waits.
+    void SetWaiter(Waiter waiter);
+    // Why the last request failed, for the operator.
+    QString LastRequestError() const;
+
+    // The capture-board record and the files a setup run starts from, asked
+    // for together; stops at the first that fails (LastRequestError says why).
+    enum class Startup { Ok, NoBoardInfo, NoFile };
+    Startup ReqStartup(tagHwInfo* info, const std::vector<std::pair<QString, QString>>& files);
+    // Stages each file on the recorder and then has it put them in force
+    // together, with the change mask (0: no settings group to reload); all
+    // sent at once. Nothing is in force unless applied is true.
+    ApplyResult SendApplySet(const std::vector<ApplyFile>& files, uint32_t mask);
+
 private:
-    CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload);
+    // Sends a request and returns at once; its answer completes the pending.
+    // sent: whether it went to a logged-in link (else it failed at once).
+    PendingPtr Post(uint16_t type, const QByteArray& payload, bool* sent = nullptr);
+    // Waits for a posted request through the waiter.
+    CClientLink::Pending::Result Await(const PendingPtr& pending, const QString& what);
+    CClientLink::Pending::Result Request(uint16_t type, const QByteArray& payload, const QString& what = QString());
+    bool StoreFetched(const CClientLink::Pending::Result& result, const QString& folder, const QString& file);
+    bool ReadBoardInfo(const CClientLink::Pending::Result& result, tagHwInfo* info);
     void OnFrame(const CRemoteProtocol::Message& message);
     void SetFailure(CClientLink::Failure failure, const QString& why, int retryAfterMs = 0);
     QString FileDir() const;
@@ -123,6 +186,8 @@ private:
     CClientLink::Failure m_eFailure = CClientLink::NoFailure;
     QString m_strError;
     int m_nRetryAfterMs = 0;
+    Waiter m_Waiter;
+    QString m_strRequestError;
     QMutex m_CallbackLock;            // held while a frame is handed over
     OverlayCallback m_pCallback = nullptr;
     void* m_pContext = nullptr;

@@ -268,6 +268,13 @@ TEST_F(RemoteSessionTest, SpecialDaysWorkOnTheSessionsCopiesAndHostileListRecord
         EXPECT_EQ(plan, QByteArray(CSpecialDayStore::kPlanSize, 'S'));
         ASSERT_TRUE(store.MarkDeleted("2026-01-01"));
         ASSERT_TRUE(store.Stage("2026-12-25", QByteArray(CSpecialDayStore::kPlanSize, 'A')));
+        std::vector<CSpecialDayStore::PeerChange> changes;
+        ASSERT_TRUE(store.PeerChanges(changes));
+        std::vector<CExtClientMgr::ApplyFile> files;
+        for (const CSpecialDayStore::PeerChange& change : changes)
+            files.push_back({"Specialday", change.file, !change.content, change.content.value_or(QByteArray())});
+        const CExtClientMgr::ApplyResult sent = session->SendApplySet(files, 0);
+        ASSERT_TRUE(sent.applied) << sent.why.toStdString();
         QString why;
         ASSERT_TRUE(store.Save(&why)) << why.toStdString();
         store.Discard();

@@ -508,9 +508,9 @@ TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
     ASSERT_EQ(client.Connect(Record("operator", "op-pw")), 1);
     EXPECT_FALSE(IsCameraWanted(33));
 
-    ASSERT_EQ(client.SendCamMask(0, 2, 0, 0, 0), 1);  // camera 33
+    ASSERT_EQ(client.SendCamMask(0, 2, 0, 0, 0), 1);  // camera 33; not waited for
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IsCameraWanted(33); }, 3000));
     EXPECT_EQ(Events("wanted"), QStringList{"wanted 33"});
-    EXPECT_TRUE(IsCameraWanted(33));
     EXPECT_FALSE(IsCameraWanted(1));
 
     PushFrame(33, 704, 480, 1, false, "p-before-key");  // waits for a key frame
@@ -532,6 +532,7 @@ TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
 
     // After the mask moves away, no more frames of camera 33.
     ASSERT_EQ(client.SendCamMask(1, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !IsCameraWanted(33); }, 3000));
     PushFrame(33, 704, 480, 1, true, "late");
     QTest::qWait(100);
     EXPECT_EQ(received.Count(), 2);

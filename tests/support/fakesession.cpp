@@ -27,6 +27,41 @@ int FakeSession::ReqCaptureBdInfo(tagHwInfo* info)
     return 1;
 }
 
+CRemoteSession::Startup FakeSession::ReqStartup(tagHwInfo* info)
+{
+    if (!ReqCaptureBdInfo(info))
+        return Startup::NoBoardInfo;
+    for (const auto& [folder, file] : StartupFiles())
+        if (!ReqConfigFile(folder, file))
+            return Startup::NoFile;
+    return Startup::Ok;
+}
+
+CExtClientMgr::ApplyResult FakeSession::SendApplySet(const std::vector<CExtClientMgr::ApplyFile>& files, uint32_t mask)
+{
+    CExtClientMgr::ApplyResult result;
+    bool refused = false;
+    for (const CExtClientMgr::ApplyFile& f : files) {
+        const QString name = f.folder + u'/' + f.file;
+        calls << (f.remove ? QStringLiteral("StageDelete ") : QStringLiteral("Stage ")) + name;
+        const bool refuse = name == refuseApplyFile;
+        refused = refused || refuse;
+        result.files.push_back({!refuse, refuse ? QStringLiteral("the recorder refused its content") : QString()});
+    }
+    calls << QStringLiteral("Commit 0x%1").arg(mask, 0, 16);
+    if (refused) {
+        result.why = QStringLiteral("the recorder refused a file of this apply");
+    } else if (applyLost) {
+        result.why = QStringLiteral("the connection to the recorder is lost");
+        result.unknown = true;  // the commit went out and no answer came
+    } else {
+        result.applied = true;
+        appliedFiles = files;
+    }
+    lastError = result.why;
+    return result;
+}
+
 int FakeSession::ReqConfigFile(const QString& folder, const QString& file)
 {
     calls << QStringLiteral("ReqConfigFile %1/%2").arg(folder, file);
