@@ -14,8 +14,6 @@ class Present : public CSpecialDayStore::Peer
 {
 public:
     bool Fetch(const QString&) override { return true; }
-    bool Upload(const QString&) override { return true; }
-    bool Remove(const QString&) override { return true; }
 };
 
 } // namespace

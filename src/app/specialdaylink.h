@@ -12,11 +12,9 @@ public:
     explicit CSpecialDayLink(IRecorderLink& link) : m_Link(link) {}
 
     bool Fetch(const QString& file) override { return m_Link.ReqConfigFile(Folder(), file) != 0; }
-    bool Upload(const QString& file) override { return m_Link.SendCommandWithFile(Folder(), file) != 0; }
-    bool Remove(const QString& file) override { return m_Link.SendCommandDelFile(Folder(), file) != 0; }
+    static QString Folder() { return QStringLiteral("Specialday"); }
 
 private:
-    static QString Folder() { return QStringLiteral("Specialday"); }
 
     IRecorderLink& m_Link;
 };

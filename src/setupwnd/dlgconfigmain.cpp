@@ -9,6 +9,7 @@
 #include "app/recorderlink.h"
 #include "platform/gui/prompter.h"
 #include "res/resources.h"
+#include "setupwnd/configapply.h"
 #include "setupwnd/langkeys.h"
 #include "setupwnd/livepreview.h"
 #include "setupwnd/pendingchangesdlg.h"
@@ -307,86 +308,41 @@ void CDlgConfigMain::StorePages(bool apply)
     }
 }
 
-void CDlgConfigMain::OnApply()
+bool CDlgConfigMain::OnApply()
 {
     CConfigApp& app = GetConfigApp();
     const bool local = isLocal();
-    uint32_t mask = 0;
-    bool changed = false;
-
     StorePages(true);
 
-    // A page whose files could not be saved has applied nothing: no bit, no
-    // word to the host or the recorder, and its changes stay pending.
-    QStringList failures;
-    auto savePage = [&failures](CSetupPage* page) {
-        if (!page || page->CountPendingChanges() <= 0)
-            return false;
-        QString why;
-        if (page->SavePendingFiles(&why))
-            return true;
-        failures << why;
-        return false;
-    };
-    if (savePage(Page(PageSchedule))) {
-        mask |= 0x4;
-        changed = true;
-        if (local)
-            sendHost(this, WM_HOST_COMMAND, 10, 0);
-        else if (app.m_pSession)
-            app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("Schedule.dat"));
-    }
-    // In remote mode the special-day page uploads its own files.
-    if (savePage(Page(PageSpecialDay))) {
-        mask |= 0x4;
-        changed = true;
-        if (local)
-            sendHost(this, WM_HOST_COMMAND, 10, 0);
-    }
+    CConfigApply apply({app.m_ConfigDB, app.m_UserDB, Page(PageSchedule), Page(PageSpecialDay)},
+                       local ? nullptr : app.m_pSession);
+    const CConfigApply::Result result = apply.Run();
 
-    const uint32_t users = app.m_UserDB.CheckChanged();
-    if (users) {
-        app.m_UserDB.AppayAll();
-        app.m_UserDB.CommitTran();
-        if (!local && app.m_pSession)
-            app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("User.dat"));
-        app.m_UserDB.BeginTran();
-        changed = true;
-    }
-
-    const uint32_t settings = app.m_ConfigDB.CheckChanged();
-    if (settings) {
-        mask |= settings | users;
-        app.m_ConfigDB.AppayAll();
-        app.m_ConfigDB.CommitTran();
-        if (!local) {
-            if (app.m_pSession)
-                app.m_pSession->SendCommandWithFile(QStringLiteral("config"), QStringLiteral("Config.dat"));
-            app.m_ConfigDB.BeginTran();
-            if (app.m_pSession)
-                app.m_pSession->SendConfigApply(mask);
-        } else {
-            app.m_ConfigDB.BeginTran();
+    if (local) {
+        for (int i = 0; i < result.filePagesSaved; ++i)
+            sendHost(this, WM_HOST_COMMAND, 10, 0);
+        if (result.settingsMask) {
             const uint32_t standard = app.m_HwInfo.videoStandard;
             if (app.m_Reg.GetInt(QStringLiteral("SITEINFO"), QStringLiteral("VIDEOTYPE"), 2) != standard) {
                 app.m_Reg.WriteInt(QStringLiteral("SITEINFO"), QStringLiteral("VIDEOTYPE"), standard);
                 showBox(this, "F010021", QMessageBox::Ok, QMessageBox::Information);
             }
             if (app.m_pDvrWnd)
-                sendHost(this, WM_HOST_COMMAND, 3, static_cast<intptr_t>(mask));
+                sendHost(this, WM_HOST_COMMAND, 3, static_cast<intptr_t>(result.settingsMask));
         }
-        changed = true;
-    }
-
-    if (local)
         app.m_Reg.WriteInt(QStringLiteral("SITEINFO"), QStringLiteral("DATAHDDMASK"),
                            static_cast<uint32_t>(app.m_nDataHddMask));
-    if (!failures.isEmpty())
-        app.Prompter().MessageBox(this, GetLangText("S010003") + QStringLiteral("\n\n") + failures.join(u'\n'),
+    }
+
+    if (!result.failures.isEmpty()) {
+        const char* heading = result.outcomeUnknown ? "S010005" : result.notApplied ? "S010004" : "S010003";
+        app.Prompter().MessageBox(this, GetLangText(heading) + QStringLiteral("\n\n") + result.failures.join(u'\n'),
                                   GetLangText("A010019"), QMessageBox::Ok, QMessageBox::Warning);
-    else if (changed)
+    } else if (result.changed) {
         showBox(this, "S010002", QMessageBox::Ok, QMessageBox::Information);
+    }
     UpdateChangeCount();
+    return result.failures.isEmpty();
 }
 
 CScheduleTable* CDlgConfigMain::StagedSchedule() const
@@ -521,7 +477,11 @@ void CDlgConfigMain::OnClose()
         const auto answer = showBox(this, "S010001", QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (answer == QMessageBox::Yes) {
-            OnApply();
+            // What did not get applied is not thrown away with the window.
+            if (!OnApply()) {
+                QApplication::restoreOverrideCursor();
+                return;
+            }
         } else {
             app.m_ConfigDB.AppayCancel();
             app.m_UserDB.RollbackTran();

@@ -51,7 +51,9 @@ public:
     // Task commands (32792-32806).
     void OnCommand(unsigned command);
     void ShowPage(int index);
-    void OnApply();
+    // True when everything staged was applied (or nothing was staged); a
+    // failure has been shown and every change it concerns stays staged.
+    bool OnApply();
     void OnClose();
     // "Changes…": the review of everything staged and not yet applied.
     void OnReviewChanges();

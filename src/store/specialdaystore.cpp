@@ -194,6 +194,28 @@ bool CSpecialDayStore::Save(QString* why)
     return false;
 }
 
+bool CSpecialDayStore::PeerChanges(std::vector<PeerChange>& changes, QString* why) const
+{
+    for (const Entry& entry : m_Entries) {
+        const QString file = entry.date + QStringLiteral(".ss");
+        if (entry.state == State::Deleted) {
+            changes.push_back({file, std::nullopt});
+            continue;
+        }
+        if (entry.state != State::Staged)
+            continue;
+        // A plan whose local step failed at an earlier apply is already the stored one.
+        QFile plan(QFileInfo::exists(StagedPlanPath(entry.date)) ? StagedPlanPath(entry.date) : StoredPlanPath(entry.date));
+        if (!plan.open(QIODevice::ReadOnly)) {
+            if (why)
+                *why = QStringLiteral("%1: %2").arg(QFileInfo(plan.fileName()).fileName(), plan.errorString());
+            return false;
+        }
+        changes.push_back({file, plan.read(kPlanSize)});
+    }
+    return true;
+}
+
 bool CSpecialDayStore::ApplyStaged(const QString& date, QStringList& failures)
 {
     const QString staged = StagedPlanPath(date);
@@ -208,23 +230,12 @@ bool CSpecialDayStore::ApplyStaged(const QString& date, QStringList& failures)
         failures << QStringLiteral("%1.tmp: the staged plan is missing").arg(date);
         return false;
     }
-    // An upload that failed is tried again from the stored plan at the next apply.
-    if (m_pPeer && !m_pPeer->Upload(date + QStringLiteral(".ss"))) {
-        failures << QStringLiteral("%1.ss: the recorder did not take it").arg(date);
-        return false;
-    }
     return true;
 }
 
 bool CSpecialDayStore::ApplyDeleted(const QString& date, QStringList& failures)
 {
     const QString stored = StoredPlanPath(date);
-    // The local copy goes only once the recorder's plan is gone, so that a
-    // failed deletion is asked again at the next apply.
-    if (m_pPeer && QFileInfo::exists(stored) && !m_pPeer->Remove(date + QStringLiteral(".ss"))) {
-        failures << QStringLiteral("%1.ss: the recorder did not delete it").arg(date);
-        return false;
-    }
     bool done = true;
     for (const QString& path : {stored, StagedPlanPath(date)}) {
         QFile file(path);

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -39,16 +40,20 @@ public:
         State state;
     };
 
-    // The recorder's folder "Specialday", in remote mode. Each returns true on success.
+    // The recorder's folder "Specialday", in remote mode, where plans are read.
     class Peer
     {
     public:
         virtual ~Peer() = default;
-        // Stores the recorder's file in the local special-day folder.
+        // Stores the recorder's file in the local special-day folder; true on success.
         virtual bool Fetch(const QString& file) = 0;
-        // The local file replaces the recorder's.
-        virtual bool Upload(const QString& file) = 0;
-        virtual bool Remove(const QString& file) = 0;
+    };
+    // A file of the recorder's folder that an apply puts in force (content)
+    // or deletes (no content).
+    struct PeerChange
+    {
+        QString file;
+        std::optional<QByteArray> content;
     };
 
     static constexpr int kPlanSize = CScheduleTable::kDaySize;
@@ -105,12 +110,16 @@ public:
     // is listed again when it has a plan in force, else it leaves the
     // entries. False for a date with nothing staged.
     bool Revert(const QString& date);
+    // Remote mode: what an apply sends the recorder, in the order of the
+    // entries: each staged plan as "<date>.ss", each deleted date's "<date>.ss"
+    // to go. False, with why naming the file, when a staged plan cannot be read.
+    bool PeerChanges(std::vector<PeerChange>& changes, QString* why = nullptr) const;
     // Applies every staged and deleted date in order: a staged plan replaces
-    // the stored one (remote: which is then uploaded); a deleted date loses
-    // both plans (remote: the recorder deletes its plan first, when a copy
-    // of it was fetched). Dates done leave the entries; a date whose step
-    // failed stays as it was, so the next apply tries it again, and why names
-    // each file that failed and the reason. True when all were done.
+    // the stored one; a deleted date loses both plans. In remote mode only
+    // the local copies follow: the recorder has confirmed PeerChanges first.
+    // Dates done leave the entries; a date whose step failed stays as it
+    // was, so the next apply tries it again, and why names each file that
+    // failed and the reason. True when all were done.
     bool Save(QString* why = nullptr);
     // What closing without an apply leaves behind: local mode, the staged
     // plans go; remote mode, every copy in the folder (plans fetched or

@@ -65,6 +65,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -138,6 +139,10 @@ public:
         m_Process.kill();
         m_Process.waitForFinished(10000);
     }
+
+    // Freezes it: connections stay open and nothing is answered, as with a
+    // recorder that hangs or a link that stops carrying anything.
+    void Freeze() { ::kill(pid_t(m_Process.processId()), SIGSTOP); }
 
     static int SetPassword(const QString& base, const QString& user, const QByteArray& input)
     {
@@ -686,6 +691,9 @@ void RunRemoteSetup(const _CONNECTINFO& record, const QString& clientBase, const
             auto* dialog = static_cast<CDlgConfigMain*>(host.dialog);
             drive(dialog);
             QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+            // A window whose changes could not be applied stays open; the test is over all the same.
+            if (dialog->isVisible())
+                static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
         });
     };
     CConfigThread thread;
@@ -1281,6 +1289,90 @@ TEST_F(StagedApplyTest, AKilledAgentHasTheOldSetOrTheNewOneAfterItsRestart)
     const qsizetype finished = TodaysLog().count(",Finished the apply a stop cut short: ");
     std::printf("[          ] of 20 rounds, %d ended with the set as it was and %d with the new one; %d new sets were finished at a restart\n",
                 outcomes[0], outcomes[1], int(finished));
+}
+
+// The apply as the operator meets it when the recorder goes away: nothing is
+// reported as applied that the recorder did not confirm, the change stays
+// pending, and the next Apply after the recorder is back completes it.
+TEST_F(RecorderAgentTest, AnApplyTheRecorderDidNotConfirmStaysPendingAndTheNextOneAfterARestartCompletesIt)
+{
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    agent.PinForClient();
+    const quint16 port = agent.Port();
+    const QStringList samePort = {"--listen", QString("127.0.0.1:%1").arg(port)};
+    CRemoteConnectInfo info = CRemoteConnectInfo::FromRecord(Record(port, "administrator", "s3cret-Pw"));
+    info.requestTimeoutMs = 1500;
+    _CONNECTINFO record;
+    info.ToRecord(record);
+    const QString before = TitleIn(recorder);
+
+    struct Seen { int pendingBefore = -1; bool killedRefused = false; int pendingAfterKill = -1; QString titleAfterKill;
+                  bool frozenRefused = false; int pendingAfterFreeze = -1; QString titleAfterFreeze;
+                  bool applied = false; int pendingAfterApply = -1; } seen;
+    RunRemoteSetup(record, ClientBase(), [&](CDlgConfigMain* dialog) {
+        CSetupPage* page = dialog->Page(CDlgConfigMain::PageCamera);
+        QAbstractButton* cam2 = nullptr;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            cam2 = b->text() == "Cam2" ? b : cam2;
+        auto* title = page->findChild<QLineEdit*>("titleEdit");
+        auto* apply = dialog->findChild<QPushButton*>("applyButton");
+        ASSERT_TRUE(cam2 && title && apply);
+        QTest::mouseClick(cam2, Qt::LeftButton);
+        title->clear();
+        QTest::keyClicks(title, "Back door");
+        dialog->UpdateChangeCount();
+        seen.pendingBefore = dialog->ChangeCount();
+
+        // Killed: the window sees the link go; an apply all the same finds nothing to send to.
+        agent.Kill();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->IsLinkUp(); }, 5000));
+        EXPECT_FALSE(apply->isEnabled());
+        seen.killedRefused = !dialog->OnApply();
+        seen.pendingAfterKill = dialog->ChangeCount();
+        seen.titleAfterKill = TitleIn(recorder);
+
+        // Back on the same port: the window logs in again by itself.
+        ASSERT_TRUE(agent.Start(samePort));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->IsLinkUp() && apply->isEnabled(); }, 15000));
+
+        // Frozen in the middle: the files and the commit go out, no answer comes.
+        agent.Freeze();
+        QTest::mouseClick(apply, Qt::LeftButton);
+        seen.frozenRefused = dialog->ChangeCount() == seen.pendingBefore;
+        seen.pendingAfterFreeze = dialog->ChangeCount();
+        // A recorder that stopped answering is taken for a lost link.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->IsLinkUp(); }, 5000));
+        agent.Kill();
+        seen.titleAfterFreeze = TitleIn(recorder);
+
+        ASSERT_TRUE(agent.Start(samePort));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->IsLinkUp() && apply->isEnabled(); }, 15000));
+        seen.applied = dialog->OnApply();
+        seen.pendingAfterApply = dialog->ChangeCount();
+    });
+
+    EXPECT_GT(seen.pendingBefore, 0);
+    EXPECT_TRUE(seen.killedRefused);
+    EXPECT_EQ(seen.pendingAfterKill, seen.pendingBefore);
+    EXPECT_EQ(seen.titleAfterKill, before);
+    EXPECT_TRUE(seen.frozenRefused);
+    EXPECT_EQ(seen.pendingAfterFreeze, seen.pendingBefore);
+    EXPECT_EQ(seen.titleAfterFreeze, before) << "a set the recorder never committed is not in force";
+    EXPECT_TRUE(seen.applied);
+    EXPECT_EQ(seen.pendingAfterApply, 0);
+    EXPECT_EQ(TitleIn(recorder), "Back door");
+
+    // The operator was told each time, and "applied" only the last time.
+    const QStringList texts = prompter->Texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts[0].startsWith(GetLangText("S010004"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("the connection to the recorder is lost")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith(GetLangText("S010005"))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains("no answer within 2 s")) << texts[1].toStdString();
+    EXPECT_EQ(texts[2], GetLangText("S010002"));
+    EXPECT_TRUE(agent.Stop());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "setupwnd/infobarctrl.h"
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/taskpane.h"
+#include "store/configdatabase.h"
+#include "store/scheduletable.h"
 #include "store/settingcatalogue.h"
 
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -267,8 +270,6 @@ TEST_F(DlgConfigMainTest, AFileSaveThatFailsIsNotReportedAsAppliedAndIsTriedAgai
         {"schedule alone, local", false, denied, "", "", {}, {}, false},
         {"schedule and settings, local", false, denied, "", "61", {3}, {}, false},
         {"special day fails, schedule saved, local", false, "", full, "62", {10, 3}, {}, true},
-        {"schedule and settings, remote", true, denied, "", "63", {},
-         {"SendCommandWithFile config/Config.dat", "SendConfigApply"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,13 +333,13 @@ TEST_F(DlgConfigMainTest, AFileSaveThatFailsIsNotReportedAsAppliedAndIsTriedAgai
     }
 }
 
-TEST_F(DlgConfigMainTest, RemoteApplyOfUsersAloneUploadsUsersOnly)
+TEST_F(DlgConfigMainTest, RemoteApplyOfUsersAloneSendsUsersOnlyAndReloadsNoSettings)
 {
     UseRemote();
     CDlgConfigMain& dlg = Open();
     AddUser("guard");
     dlg.OnApply();
-    EXPECT_EQ(session->calls, QStringList{"SendCommandWithFile config/User.dat"});
+    EXPECT_EQ(session->calls, (QStringList{"Stage config/User.dat", "Commit 0x0"}));
     EXPECT_TRUE(host.Commands(kHost, 3).isEmpty());
     EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
     QStringList ids;
@@ -347,21 +348,24 @@ TEST_F(DlgConfigMainTest, RemoteApplyOfUsersAloneUploadsUsersOnly)
     EXPECT_EQ(GetConfigApp().m_UserDB.CheckChanged(), 0u);
 }
 
-TEST_F(DlgConfigMainTest, RemoteApplyUploadsInOrderAndAnnouncesTheWholeMask)
+TEST_F(DlgConfigMainTest, RemoteApplySendsTheFilesAsTheApplyLeavesThemWithTheWholeMask)
 {
     UseRemote();
     GetConfigApp().m_nDataHddMask = 0x10;
     StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
-    fakes.setup[CDlgConfigMain::PageSchedule] = [](FakePage& p) { p.pending = 1; };
+    fakes.setup[CDlgConfigMain::PageSchedule] = [](FakePage& p) {
+        p.pending = 1;
+        p.schedule.Set(1, 0, 5, 'C');
+    };
     CDlgConfigMain& dlg = Open();
     dlg.ShowPage(CDlgConfigMain::PageSchedule);
     AddUser("guard");
     const uint32_t users = GetConfigApp().m_UserDB.CheckChanged();
     dlg.OnApply();
     ASSERT_EQ(session->calls.size(), 4);
-    EXPECT_EQ(session->calls[0], "SendCommandWithFile config/Schedule.dat");
-    EXPECT_EQ(session->calls[1], "SendCommandWithFile config/User.dat");
-    EXPECT_EQ(session->calls[2], "SendCommandWithFile config/Config.dat");
+    EXPECT_EQ(session->calls[0], "Stage config/Schedule.dat");
+    EXPECT_EQ(session->calls[1], "Stage config/User.dat");
+    EXPECT_EQ(session->calls[2], "Stage config/config.dat");
     bool ok = false;
     const uint32_t mask = session->calls[3].section(' ', 1).toUInt(&ok, 16);
     ASSERT_TRUE(ok);
@@ -370,6 +374,82 @@ TEST_F(DlgConfigMainTest, RemoteApplyUploadsInOrderAndAnnouncesTheWholeMask)
     // Nothing reaches the host or the registry in remote mode.
     EXPECT_EQ(host.messages, (QList<Msg>{{kHost, 0, 0}}));
     EXPECT_EQ(GetConfigApp().m_Reg.GetInt("SITEINFO", "DATAHDDMASK", 7), 7u);
+
+    // What went out is what the apply put in force.
+    ASSERT_EQ(session->appliedFiles.size(), 3u);
+    EXPECT_EQ(session->appliedFiles[0].content.at(CScheduleTable::Offset(1, 0, 5)), 'C');
+    QTemporaryDir sent;
+    ASSERT_TRUE(QDir(sent.path()).mkpath("config"));
+    QFile file(sent.path() + "/config/config.dat");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(session->appliedFiles[2].content);
+    file.close();
+    CConfigDatabase copy;
+    ASSERT_TRUE(copy.OpenConfigDB(sent.path() + '/')) << copy.LastError().toStdString();
+    QString brightness;
+    ASSERT_TRUE(copy.GetModData("800000", 0, brightness));
+    EXPECT_EQ(brightness, "70");
+    EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
+    EXPECT_EQ(fakes.created[CDlgConfigMain::PageSchedule]->savedFiles, 1);
+}
+
+TEST_F(DlgConfigMainTest, ARemoteApplyTheRecorderDoesNotConfirmLeavesEveryChangePendingAndIsSentWholeAgain)
+{
+    struct Case {
+        const char* name;
+        const char* refuse;   // the file the recorder refuses, or none
+        bool lost;            // the link is lost after the commit went out
+        const char* heading;
+        QStringList lines;
+        const char* brightness;  // staged anew in each case
+        const char* user;
+    } cases[] = {
+        {"a file refused", "config/Schedule.dat", false, "S010004",
+         {"config/Schedule.dat: the recorder refused its content", "the recorder refused a file of this apply",
+          "Received by the recorder but not put in force: config/User.dat, config/config.dat"}, "71", "guard"},
+        {"connection lost before the answer", "", true, "S010005", {"the connection to the recorder is lost"}, "72", "porter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes = FakePageSet();
+        prompter->boxes.clear();
+        UseRemote();
+        session->refuseApplyFile = c.refuse;
+        session->applyLost = c.lost;
+        StageOnStore(CDlgConfigMain::PageCamera, "800000", c.brightness);
+        fakes.setup[CDlgConfigMain::PageSchedule] = [](FakePage& p) { p.pending = 1; };
+        CDlgConfigMain& dlg = Open();
+        dlg.ShowPage(CDlgConfigMain::PageSchedule);
+        AddUser(c.user);
+        const int count = (dlg.UpdateChangeCount(), dlg.ChangeCount());
+        dlg.OnApply();
+
+        ASSERT_EQ(prompter->boxes.size(), 1);
+        EXPECT_EQ(prompter->boxes[0].text, GetLangText(c.heading) + "\n\n" + c.lines.join('\n'));
+        EXPECT_NE(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
+        EXPECT_NE(GetConfigApp().m_UserDB.CheckChanged(), 0u);
+        EXPECT_EQ(fakes.created[CDlgConfigMain::PageSchedule]->savedFiles, 0);
+        EXPECT_EQ(dlg.ChangeCount(), count);
+        EXPECT_TRUE(session->appliedFiles.empty());
+
+        // Once the recorder takes it, the same whole set goes out and is committed.
+        session->refuseApplyFile.clear();
+        session->applyLost = false;
+        session->calls.clear();
+        prompter->boxes.clear();
+        dlg.OnApply();
+        EXPECT_EQ(session->calls.mid(0, 3),
+                  (QStringList{"Stage config/Schedule.dat", "Stage config/User.dat", "Stage config/config.dat"}));
+        EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010002")});
+        EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
+        EXPECT_EQ(GetConfigApp().m_UserDB.CheckChanged(), 0u);
+        EXPECT_EQ(dlg.ChangeCount(), 0);
+
+        dialog.reset();
+        delete GetConfigApp().m_pSession;
+        GetConfigApp().m_pSession = nullptr;
+        session = nullptr;
+    }
 }
 
 TEST_F(DlgConfigMainTest, DecliningToSaveDiscardsAndReportsTheMask)

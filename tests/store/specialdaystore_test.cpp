@@ -13,17 +13,14 @@ namespace {
 using S = CSpecialDayStore;
 using State = S::State;
 
-// A recorder's "Specialday" folder: files fetched into the local folder,
-// uploads and deletions recorded; each step fails when told to.
+// A recorder's "Specialday" folder: files fetched into the local folder are recorded.
 class FakePeer : public S::Peer
 {
 public:
     explicit FakePeer(QString localFolder) : m_strLocal(std::move(localFolder)) {}
 
     std::map<QString, QByteArray> files;  // the recorder's
-    QStringList calls;                    // "fetch <file>", "upload <file>", "remove <file>"
-    bool failUploads = false;
-    bool failRemovals = false;
+    QStringList calls;                    // "fetch <file>"
 
     bool Fetch(const QString& file) override
     {
@@ -34,20 +31,6 @@ public:
         QDir().mkpath(m_strLocal);
         QFile f(m_strLocal + file);
         return f.open(QIODevice::WriteOnly) && f.write(it->second) == it->second.size();
-    }
-    bool Upload(const QString& file) override
-    {
-        calls << "upload " + file;
-        QFile f(m_strLocal + file);
-        if (failUploads || !f.open(QIODevice::ReadOnly))
-            return false;
-        files[file] = f.readAll();
-        return true;
-    }
-    bool Remove(const QString& file) override
-    {
-        calls << "remove " + file;
-        return !failRemovals && files.erase(file) == 1;
     }
 
 private:
@@ -218,7 +201,7 @@ TEST_F(SpecialDayStoreTest, ClosingWithoutApplyRemovesStagedPlansOnlyLocallyAndE
     EXPECT_TRUE(peer.calls.isEmpty());
 }
 
-TEST_F(SpecialDayStoreTest, RemoteApplyUploadsAndDeletesAndTriesAFailedStepAgain)
+TEST_F(SpecialDayStoreTest, ARemoteApplySendsEveryStagedAndDeletedDayAndThenOnlyTheLocalCopiesFollow)
 {
     FakePeer peer(folder);
     peer.files["2026-05-05.ss"] = Plan('S');
@@ -229,28 +212,40 @@ TEST_F(SpecialDayStoreTest, RemoteApplyUploadsAndDeletesAndTriesAFailedStepAgain
     QByteArray plan;
     ASSERT_TRUE(store.ReadPlan("2026-05-05", plan));  // shown: a copy is fetched
     ASSERT_TRUE(store.MarkDeleted("2026-05-05"));
-    ASSERT_TRUE(store.MarkDeleted("2026-06-06"));     // never shown: no copy, the recorder is not asked
+    ASSERT_TRUE(store.MarkDeleted("2026-06-06"));     // never shown: no copy, deleted all the same
     ASSERT_TRUE(store.Stage("2026-12-25", Plan('A')));
     peer.calls.clear();
 
-    peer.failUploads = true;
-    peer.failRemovals = true;
+    std::vector<S::PeerChange> changes;
     QString why;
-    EXPECT_FALSE(store.Save(&why));
-    EXPECT_EQ(why, "2026-05-05.ss: the recorder did not delete it; 2026-12-25.ss: the recorder did not take it");
-    EXPECT_EQ(store.CountChanges(), 2);
-    EXPECT_EQ(Read("2026-05-05.ss"), Plan('S'));  // kept until the recorder's is gone
-    EXPECT_EQ(Read("2026-12-25.ss"), Plan('A'));  // renamed; the upload is what is left
+    ASSERT_TRUE(store.PeerChanges(changes, &why)) << why.toStdString();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].file, "2026-05-05.ss");
+    EXPECT_FALSE(changes[0].content);
+    EXPECT_EQ(changes[1].file, "2026-06-06.ss");
+    EXPECT_FALSE(changes[1].content);
+    EXPECT_EQ(changes[2].file, "2026-12-25.ss");
+    EXPECT_EQ(changes[2].content, Plan('A'));
+    EXPECT_EQ(store.CountChanges(), 3);  // asking changes nothing
 
-    peer.failUploads = false;
-    peer.failRemovals = false;
-    peer.calls.clear();
     ASSERT_TRUE(store.Save(&why)) << why.toStdString();
-    EXPECT_EQ(peer.calls, (QStringList{"remove 2026-05-05.ss", "upload 2026-12-25.ss"}));
+    EXPECT_TRUE(peer.calls.isEmpty());
     EXPECT_EQ(store.CountChanges(), 0);
-    EXPECT_EQ(peer.files.count("2026-05-05.ss"), 0u);
-    EXPECT_EQ(peer.files["2026-12-25.ss"], Plan('A'));
     EXPECT_EQ(Read("2026-05-05.ss"), "<none>");
+    EXPECT_EQ(Read("2026-12-25.ss"), Plan('A'));
+    EXPECT_EQ(store.Dates(), (QStringList{"2026-12-25"}));
+}
+
+TEST_F(SpecialDayStoreTest, AStagedPlanThatCannotBeReadStopsTheRemoteApplyNamingIt)
+{
+    FakePeer peer(folder);
+    S store(folder, &peer);
+    ASSERT_TRUE(store.Stage("2026-12-25", Plan('A')));
+    QFile::remove(folder + "2026-12-25.tmp");
+    std::vector<S::PeerChange> changes;
+    QString why;
+    EXPECT_FALSE(store.PeerChanges(changes, &why));
+    EXPECT_TRUE(why.startsWith("2026-12-25.ss: ")) << why.toStdString();
 }
 
 TEST_F(SpecialDayStoreTest, ALocalStepThatFailsStaysPendingAndSaysWhichFile)
@@ -325,10 +320,15 @@ TEST_F(SpecialDayStoreTest, HostileDatesTouchNothingOutsideTheFolder)
     ASSERT_TRUE(store.MarkDeleted("2026-01-01"));
     ASSERT_TRUE(store.Stage("2026-02-02", Plan('A')));
     EXPECT_EQ(store.CountChanges(), 2);
+    std::vector<S::PeerChange> changes;
+    ASSERT_TRUE(store.PeerChanges(changes));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].file, "2026-01-01.ss");
+    EXPECT_EQ(changes[1].file, "2026-02-02.ss");
     ASSERT_TRUE(store.Save());
     store.Discard();
 
-    EXPECT_EQ(peer.calls, (QStringList{"fetch 2026-01-01.ss", "remove 2026-01-01.ss", "upload 2026-02-02.ss"}));
+    EXPECT_EQ(peer.calls, (QStringList{"fetch 2026-01-01.ss"}));
     EXPECT_EQ(outsideTree(), before);
 }
 

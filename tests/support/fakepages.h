@@ -3,6 +3,7 @@
 #include "setupwnd/dlgconfigmain.h"
 #include "setupwnd/livepreview.h"
 #include "setupwnd/setuppage.h"
+#include "store/scheduletable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +34,9 @@ public:
     bool HasNewSoundFile() const override { return newSound; }
     int CountPendingChanges() const override { return pending; }
     bool SavePendingFiles(QString* why) override;
+    // What a remote apply sends as the week schedule of this page.
+    CScheduleTable* StagedSchedule() override { return &schedule; }
+    CScheduleTable schedule;
     CLivePreview* Preview() const override { return m_pPreview; }
     bool TakesMotionFrames() const override { return motion; }
     void AnalyseFrame(const uint8_t* yuv422, int width, int height, int param) override;

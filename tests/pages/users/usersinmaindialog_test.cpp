@@ -115,7 +115,7 @@ TEST_F(UsersInMainDialogTest, DecliningToSaveBringsADeletedUserBack)
     EXPECT_EQ(Field(Setting::UserMemo, "guard"), "night");
 }
 
-TEST_F(UsersInMainDialogTest, RemoteApplyUploadsTheUserFile)
+TEST_F(UsersInMainDialogTest, RemoteApplySendsTheUserFile)
 {
     GetConfigApp().m_nConfigType = 0;
     auto* session = new FakeSession;
@@ -126,7 +126,7 @@ TEST_F(UsersInMainDialogTest, RemoteApplyUploadsTheUserFile)
     PressOn(users, "addButton");
     EXPECT_TRUE(session->calls.isEmpty()) << "nothing leaves before the apply";
     dialog->OnApply();
-    EXPECT_EQ(session->calls, QStringList{"SendCommandWithFile config/User.dat"});
+    EXPECT_EQ(session->calls, (QStringList{"Stage config/User.dat", "Commit 0x0"}));
     EXPECT_EQ(Ids(), QStringList{"guard"});
 }
 
