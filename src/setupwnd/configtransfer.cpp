@@ -2,6 +2,7 @@
 
 #include "app/configapp.h"
 #include "app/recorderlink.h"
+#include "app/requestbatch.h"
 #include "app/specialdaylink.h"
 #include "platform/gui/prompter.h"
 #include "setupwnd/dlgconfigmain.h"
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -90,6 +92,10 @@ bool CConfigTransfer::Export()
     // a store of its own, so that nothing the pages have staged is read.
     CScheduleTable schedule;
     schedule.Read(CScheduleTable::PathIn(app.FilesDir()));
+    // Remote mode reads the list and each day's plan from the recorder: one action to wait for or cancel.
+    std::optional<CRequestBatch> reading;
+    if (app.m_pSession)
+        reading.emplace(QStringLiteral("Reading the recorder's special days"));
     std::unique_ptr<CSpecialDayLink> link = FreshSpecialDayList();
     CSpecialDayStore days(CSpecialDayStore::FolderIn(app.FilesDir()), link.get());
 
@@ -102,9 +108,15 @@ bool CConfigTransfer::Export()
         Tell(Text("X010006", users.LastError()), true);
         return false;
     }
-    if (!CSettingsArchive::Collect(app.m_ConfigDB, users, schedule, CSettingsArchive::StoredSpecialDays(days),
-                                   RecorderCounts::Of(app.m_HwInfo), contents, &why)
-        || !CSettingsArchive::Write(path, contents, &why)) {
+    const bool collected = CSettingsArchive::Collect(app.m_ConfigDB, users, schedule, CSettingsArchive::StoredSpecialDays(days),
+                                                     RecorderCounts::Of(app.m_HwInfo), contents, &why);
+    // A file without the days whose plans were not read would pass for whole.
+    if (reading && reading->Cancelled()) {
+        Tell(Text("X010006", QStringLiteral("cancelled")), true);
+        return false;
+    }
+    reading.reset();
+    if (!collected || !CSettingsArchive::Write(path, contents, &why)) {
         Tell(Text("X010006", why), true);
         return false;
     }
