@@ -1,5 +1,6 @@
 #include "net/applystaging.h"
 
+#include "net/failwith.h"
 #include "platform/filesync.h"
 #include "platform/safefolder.h"
 #include "store/dvrdatabase.h"
@@ -37,20 +38,6 @@ QString Name(const Entry& entry)
 bool IsDatabase(const Entry& entry)
 {
     return entry.kind == CRemoteFileTable::SettingsDatabase || entry.kind == CRemoteFileTable::UserDatabase;
-}
-
-bool Fail(QString* why, const QString& text)
-{
-    if (why)
-        *why = text;
-    return false;
-}
-
-Status FailWith(QString* why, Status status, const QString& text)
-{
-    if (why)
-        *why = text;
-    return status;
 }
 
 QString ManifestPath(const QString& baseDir)

@@ -1,5 +1,6 @@
 #include "net/remotefiletable.h"
 
+#include "net/failwith.h"
 #include "platform/safefolder.h"
 #include "store/configdatabase.h"
 #include "store/userdatabase.h"
@@ -52,20 +53,6 @@ bool IsPlainName(const QString& name)
             return false;
     }
     return true;
-}
-
-bool Fail(QString* why, const QString& text)
-{
-    if (why)
-        *why = text;
-    return false;
-}
-
-Status FailWith(QString* why, Status status, const QString& text)
-{
-    if (why)
-        *why = text;
-    return status;
 }
 
 bool CheckRecords(QByteArrayView data, qsizetype recordSize, const QRegularExpression& form)
