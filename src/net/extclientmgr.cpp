@@ -509,6 +509,7 @@ int CExtClientMgr::SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, u
 {
     // Not waited for: the pictures that follow are the answer, and a camera
     // change must not hold the window for a round trip.
-    const PendingPtr sent = Post(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data());
-    return sent->IsDone() ? 0 : 1;
+    bool sent = false;
+    Post(P::CamMask, P::Writer().U32(mask0).U32(mask1).U32(mask2).U32(mask3).U32(stream).Data(), &sent);
+    return sent ? 1 : 0;
 }
