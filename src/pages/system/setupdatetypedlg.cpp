@@ -36,9 +36,11 @@ void CSetupDatetypeDlg::OnInitDialog()
                        // A number outside the list chooses no entry.
                        const bool listed = m_nDateType >= 0 && m_nDateType < kTypeCount;
                        ui->typeList->setCurrentRow(listed ? m_nDateType : -1);
+                       if (!listed)
+                           ui->typeList->clearSelection();
                    },
                    [this]() -> std::optional<QString> {
-                       const int row = ui->typeList->currentRow();
+                       const int row = ChosenRow();
                        if (row < 0)
                            return std::nullopt;
                        return QString::number(row);
@@ -46,13 +48,22 @@ void CSetupDatetypeDlg::OnInitDialog()
     m_Binder.Load(0);
     ShowPreview();
 
-    connect(ui->typeList, &QListWidget::currentRowChanged, this, [this](int row) {
+    // The list makes a row current when it takes the focus without choosing
+    // it; only a selection is the operator's choice.
+    connect(ui->typeList, &QListWidget::itemSelectionChanged, this, [this] {
+        const int row = ChosenRow();
         if (row < 0)
             return;
         m_nDateType = row;
         ShowPreview();
     });
     ConnectButtons(ui->okButton, ui->cancelButton);
+}
+
+int CSetupDatetypeDlg::ChosenRow() const
+{
+    const QList<QListWidgetItem*> chosen = ui->typeList->selectedItems();
+    return chosen.isEmpty() ? -1 : ui->typeList->row(chosen.first());
 }
 
 void CSetupDatetypeDlg::ShowPreview()

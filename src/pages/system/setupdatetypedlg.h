@@ -29,6 +29,8 @@ private:
     void OnInitDialog();
     void OnApply() override;
     void ShowPreview();
+    // The entry the operator chose, -1 for none.
+    int ChosenRow() const;
 
     std::unique_ptr<Ui::CSetupDatetypeDlg> ui;
     CSettingsBinder m_Binder;

@@ -91,6 +91,23 @@ TEST_F(DatetypeDlgTest, StoredTypeIsChosen)
     }
 }
 
+TEST_F(DatetypeDlgTest, ListTakingTheFocusChoosesNothing)
+{
+    // The list makes its first row current as it takes the focus in a shown window.
+    Preset("700003", 0, "9");
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    dlg->activateWindow();
+    List()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(List()->hasFocus());
+    EXPECT_EQ(Preview(), "2009-12-04");
+    Press("okButton");
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(Stored("700003"), "9");
+    EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
+}
+
 TEST_F(DatetypeDlgTest, CancelStoresNothing)
 {
     Preset("700003", 0, "2");
