@@ -189,7 +189,7 @@ void CSettingsBinder::Store(int index, const SettingPick& pick) const
         if (row.readOnly || !pick.Takes(*row.setting))
             continue;
         if (const std::optional<QString> value = row.adapter.value())
-            SaveSetting(*row.setting, index, *value, row.defaultValue);
+            SaveSetting(*row.setting, index, *value, row.InForce());
     }
 }
 
@@ -207,7 +207,7 @@ bool CSettingsBinder::IsChanged(int index) const
         if (row.readOnly)
             return false;
         const std::optional<QString> value = row.adapter.value();
-        return value && *value != StoredSetting(db, *row.setting, index).value_or(row.defaultValue);
+        return value && *value != StoredSetting(db, *row.setting, index).value_or(row.InForce());
     });
 }
 

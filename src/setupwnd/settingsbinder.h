@@ -68,7 +68,7 @@ public:
     // These change the row bound last.
     // The default given to the store and shown when nothing is stored, in place of the catalogue's.
     CSettingsBinder& WithDefault(const QString& defaultValue);
-    // Shown when nothing is stored; the store is still given the catalogue's default.
+    // Shown when nothing is stored, and storing it then stages nothing.
     CSettingsBinder& WhenUnstored(const QString& shown);
     // The control keeps what it shows when nothing is stored.
     CSettingsBinder& KeepWhenUnstored();
@@ -91,6 +91,9 @@ private:
         QString defaultValue;
         std::optional<QString> unstored;  // none: keep the control as it is
         bool readOnly = false;
+        // What the control shows while nothing is stored is no edit of the
+        // operator's: storing it stages nothing.
+        QString InForce() const { return unstored.value_or(defaultValue); }
     };
     Row& Last();
 

@@ -113,12 +113,18 @@ TEST_F(SettingsBinderTest, NothingStoredShowsTheDefaultUnlessTheRowSaysOtherwise
     EXPECT_EQ(list->currentText(), "10") << "kept";
     EXPECT_TRUE(box->isChecked()) << "the row's own default";
 
-    // The store is given the catalogue's default, or the row's own: storing
-    // a default over nothing is no change.
+    // Storing what is shown over nothing (the catalogue's default, the row's
+    // own, or what the row shows when nothing is stored) is no change.
     binder.Store(0);
     EXPECT_EQ(Stored("800000"), kNone);
     EXPECT_EQ(Stored("800003"), kNone);
-    EXPECT_EQ(Stored("000004"), "untitled") << "what is shown when nothing is stored is not the default";
+    EXPECT_EQ(Stored("000004"), kNone) << "what is shown when nothing is stored is no edit";
+    EXPECT_FALSE(binder.IsChanged(0));
+    // Only an edit is: a blank too, which the fallback must not come back over.
+    edit->clear();
+    EXPECT_TRUE(binder.IsChanged(0));
+    binder.Store(0);
+    EXPECT_EQ(Stored("000004"), "");
     EXPECT_EQ(Changes(), SettingGroup::kCamera);
 }
 
