@@ -312,6 +312,8 @@ bool CDlgConfigMain::OnApply()
 {
     CConfigApp& app = GetConfigApp();
     const bool local = isLocal();
+    if (!ValidatePages())
+        return false;
     StorePages(true);
 
     CConfigApply apply({app.m_ConfigDB, app.m_UserDB, Page(PageSchedule), Page(PageSpecialDay)},
@@ -343,6 +345,22 @@ bool CDlgConfigMain::OnApply()
     }
     UpdateChangeCount();
     return result.failures.isEmpty();
+}
+
+bool CDlgConfigMain::ValidatePages()
+{
+    for (const PageInfo& info : kPages) {
+        const CSetupPage* page = Page(info.index);
+        QString field;
+        if (!page || page->ValidateForApply(&field))
+            continue;
+        // Nothing is applied: the operator corrects the field and applies again.
+        ShowPage(info.index);
+        GetConfigApp().Prompter().MessageBox(this, QStringLiteral("%1: %2").arg(GetLangText(info.captionKey), field),
+                                             GetLangText("A010019"), QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    }
+    return true;
 }
 
 CScheduleTable* CDlgConfigMain::StagedSchedule() const
@@ -451,15 +469,13 @@ bool CDlgConfigMain::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CDlgConfigMain::OnClose()
+CDlgConfigMain::Settled CDlgConfigMain::SettleChanges()
 {
     CConfigApp& app = GetConfigApp();
-    const bool local = isLocal();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-
     StorePages(false);
     bool newSound = false;
-    if (local) {
+    if (isLocal()) {
         for (int index : {PageMotion, PageSensor})
             if (CSetupPage* page = Page(index); page && page->HasNewSoundFile())
                 newSound = true;
@@ -471,23 +487,32 @@ void CDlgConfigMain::OnClose()
             mask |= 0x4;
     if (app.m_UserDB.CheckChanged())
         mask |= 0x200;
+    QApplication::restoreOverrideCursor();
+    if (!mask && !newSound)
+        return Settled::NothingStaged;
 
-    if (mask || newSound) {
-        QApplication::restoreOverrideCursor();
-        const auto answer = showBox(this, "S010001", QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (answer == QMessageBox::Yes) {
-            // What did not get applied is not thrown away with the window.
-            if (!OnApply()) {
-                QApplication::restoreOverrideCursor();
-                return;
-            }
-        } else {
-            app.m_ConfigDB.AppayCancel();
-            app.m_UserDB.RollbackTran();
-            sendHost(this, WM_HOST_COMMAND, 4, static_cast<intptr_t>(mask));
-        }
-    }
+    const auto answer = showBox(this, "S010001", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                QMessageBox::Question);
+    if (answer == QMessageBox::Yes)
+        // What did not get applied is not thrown away with the window.
+        return OnApply() ? Settled::Applied : Settled::Kept;
+    if (answer != QMessageBox::No)
+        return Settled::Kept;
+    app.m_ConfigDB.AppayCancel();
+    app.m_UserDB.RollbackTran();
+    sendHost(this, WM_HOST_COMMAND, 4, static_cast<intptr_t>(mask));
+    // The controls still show the discarded edits, which a later store would stage again.
+    ReloadPages();
+    return Settled::Discarded;
+}
+
+void CDlgConfigMain::OnClose()
+{
+    if (SettleChanges() == Settled::Kept)
+        return;
+    CConfigApp& app = GetConfigApp();
+    const bool local = isLocal();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 
     for (CSetupPage* page : m_Pages)
         if (CLivePreview* preview = page ? page->Preview() : nullptr)

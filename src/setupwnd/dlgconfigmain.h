@@ -55,6 +55,12 @@ public:
     // failure has been shown and every change it concerns stays staged.
     bool OnApply();
     void OnClose();
+    // What became of the staged changes when the operator was asked about them.
+    enum class Settled { NothingStaged, Applied, Discarded, Kept };
+    // Stores the pages and, when anything is staged, asks whether to apply it
+    // (Yes), discard it (No) or go on editing (Cancel, Escape). Kept: the
+    // window must stay, every change with it (also after a failed apply).
+    Settled SettleChanges();
     // "Changes…": the review of everything staged and not yet applied.
     void OnReviewChanges();
 
@@ -118,6 +124,9 @@ protected:
 
 private:
     void OnInitDialog();
+    // Asks every created page whether what it would store may be applied;
+    // the first refusal shows its page and says which field is wrong.
+    bool ValidatePages();
     void ShowLinkText();
     void BuildTaskPane();
     void PlaceWindow();

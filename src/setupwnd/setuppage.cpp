@@ -41,6 +41,7 @@ void CSetupPage::Create()
 
 void CSetupPage::OnInitDialog() {}
 void CSetupPage::StoreSettings(bool) {}
+bool CSetupPage::ValidateForApply(QString*) const { return true; }
 bool CSetupPage::HasNewSoundFile() const { return false; }
 int CSetupPage::CountPendingChanges() const { return 0; }
 bool CSetupPage::SavePendingFiles(QString*) { return true; }

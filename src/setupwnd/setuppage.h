@@ -35,6 +35,10 @@ public:
     // Writes the page's edits into the staged settings. withFiles: an apply in
     // local mode, which also copies newly chosen sound files into place.
     virtual void StoreSettings(bool withFiles);
+    // Whether what the page would store may be applied. A refusal names the
+    // field and what is wrong with it in field ("Web port: 70000 is not a
+    // port from 1 to 65535").
+    virtual bool ValidateForApply(QString* field) const;
     // A sound file was chosen that only an apply would copy into place.
     virtual bool HasNewSoundFile() const;
     // Pages that own files (schedule, special days): edits not yet saved, and

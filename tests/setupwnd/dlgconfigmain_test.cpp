@@ -462,7 +462,7 @@ TEST_F(DlgConfigMainTest, DecliningToSaveDiscardsAndReportsTheMask)
 
     ASSERT_EQ(prompter->boxes.size(), 1);
     EXPECT_EQ(prompter->boxes[0].text, GetLangText("S010001"));
-    EXPECT_EQ(prompter->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(prompter->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     const auto declined = host.Commands(kHost, 4);
     ASSERT_EQ(declined.size(), 1);
     EXPECT_EQ(declined[0].lParam & 0x200, 0x200);
@@ -472,6 +472,33 @@ TEST_F(DlgConfigMainTest, DecliningToSaveDiscardsAndReportsTheMask)
     QStringList ids;
     GetConfigApp().m_UserDB.GetUserIDs(ids);
     EXPECT_FALSE(ids.contains("guard"));
+}
+
+TEST_F(DlgConfigMainTest, CancellingTheCloseQuestionKeepsTheWindowAndEveryChange)
+{
+    // Cancel is also what Escape answers in the box.
+    StageOnStore(CDlgConfigMain::PageCamera, "800000", "70");
+    CDlgConfigMain& dlg = Open();
+    dlg.show();
+    AddUser("guard");
+    prompter->answers.push_back(QMessageBox::Cancel);
+    dlg.OnClose();
+
+    EXPECT_EQ(prompter->Texts(), QStringList{GetLangText("S010001")});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_TRUE(host.Commands(kHost, 4).isEmpty());
+    EXPECT_TRUE(host.Commands(kHost, 5).isEmpty());
+    EXPECT_EQ(Stored("800000"), "70");
+    QStringList ids;
+    GetConfigApp().m_UserDB.GetUserIDs(ids);
+    EXPECT_TRUE(ids.contains("guard"));
+
+    // The title bar's close asks again.
+    prompter->answers.push_back(QMessageBox::Cancel);
+    dlg.close();
+    EXPECT_EQ(prompter->boxes.size(), 2);
+    EXPECT_TRUE(dlg.isVisible());
 }
 
 TEST_F(DlgConfigMainTest, AnsweringYesOnCloseApplies)

@@ -47,9 +47,19 @@ void CSetupNetworkDlg::OnInitDialog()
     connect(ui->ddnsButton, &QPushButton::clicked, this, &CSetupNetworkDlg::OnDdnsSetup);
 }
 
+namespace {
+
+// A blank port is left to the recorder, which keeps the one it has.
+bool isPortOrBlank(const QString& text)
+{
+    return text.trimmed().isEmpty() || PortNumber(text) != 0;
+}
+
+} // namespace
+
 void CSetupNetworkDlg::ShowPortWarning(QLineEdit* edit, QLabel* warning)
 {
-    const QString text = PortNumber(edit->text()) == 0 ? QStringLiteral("Not a port number from 1 to 65535") : QString();
+    const QString text = isPortOrBlank(edit->text()) ? QString() : QStringLiteral("Not a port number from 1 to 65535");
     warning->setText(text);
     edit->setAccessibleDescription(text);
 }
@@ -57,6 +67,19 @@ void CSetupNetworkDlg::ShowPortWarning(QLineEdit* edit, QLabel* warning)
 bool CSetupNetworkDlg::SaveNetworkData()
 {
     m_Binder.Store(0);
+    return true;
+}
+
+bool CSetupNetworkDlg::ValidateForApply(QString* field) const
+{
+    for (const auto& [edit, setting] : {std::pair{ui->remotePortEdit, &Setting::RemotePort},
+                                        std::pair{ui->webPortEdit, &Setting::WebPort}}) {
+        if (isPortOrBlank(edit->text()))
+            continue;
+        if (field)
+            *field = QStringLiteral("%1: %2 is not a port from 1 to 65535").arg(QLatin1String(setting->name), edit->text());
+        return false;
+    }
     return true;
 }
 

@@ -28,6 +28,8 @@ public:
     // Writes both ports as typed and the chosen bandwidth (none chosen: left as stored).
     bool SaveNetworkData();
     void StoreSettings(bool withFiles) override;
+    // Each port is blank or a port number.
+    bool ValidateForApply(QString* field) const override;
     void ReloadSettings() override;
 
     void OnNetworkSetup();

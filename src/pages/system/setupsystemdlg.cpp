@@ -128,6 +128,18 @@ void CSetupSystemDlg::OnPrintSetup()
 void CSetupSystemDlg::OnUpgrade()
 {
     CConfigApp& app = GetConfigApp();
+    // Staged changes are settled first, as closing would; with none, the upgrade itself is confirmed.
+    if (CDlgConfigMain* dialog = Owner()) {
+        const CDlgConfigMain::Settled settled = dialog->SettleChanges();
+        if (settled == CDlgConfigMain::Settled::Kept)
+            return;
+        if (settled == CDlgConfigMain::Settled::NothingStaged
+            && app.Prompter().MessageBox(this, QStringLiteral("Upgrade the recorder now? The setup window closes."),
+                                         GetLangText("A010019"), QMessageBox::Yes | QMessageBox::Cancel,
+                                         QMessageBox::Question)
+                   != QMessageBox::Yes)
+            return;
+    }
     // The host quits the setup window and starts the upgrade; the page only asks.
     PostHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, 11, 0, Owner());
     if (CDlgConfigMain* dialog = Owner())

@@ -41,7 +41,7 @@ protected:
 
 };
 
-TEST_F(NetworkPageTest, AFreshStoreShowsTheFallbacksAndApplyStoresThem)
+TEST_F(NetworkPageTest, AFreshStoreShowsTheFallbacksAndStoringThemStagesNothing)
 {
     Open();
     EXPECT_EQ(Child<QLabel>("remotePortLabel")->text(), "Remote port");
@@ -54,12 +54,12 @@ TEST_F(NetworkPageTest, AFreshStoreShowsTheFallbacksAndApplyStoresThem)
     EXPECT_EQ(Edit("remotePortEdit")->text(), "7000");
     EXPECT_EQ(Edit("webPortEdit")->text(), "80");
     EXPECT_EQ(BandWidth()->currentText(), "LAN");
-    EXPECT_EQ(Stored("700012"), kNone) << "fallbacks are stored only on apply";
 
+    // What is shown is what is in force: only an edit is a change.
     page->StoreSettings(true);
-    EXPECT_EQ(Stored("700012"), "7000");
-    EXPECT_EQ(Stored("700013"), "80");
-    EXPECT_EQ(Stored("700014"), "LAN");
+    for (const char* code : {"700012", "700013", "700014"})
+        EXPECT_EQ(Stored(code), kNone) << code;
+    EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
 }
 
 TEST_F(NetworkPageTest, TheBandwidthShownIsTheFirstEntryBeginningWithTheStoredText)
@@ -89,7 +89,7 @@ TEST_F(NetworkPageTest, PortsAreStoredAsTypedWithAWarningBesideOneThatIsNoPort)
         bool port;
     } cases[] = {
         {"8000", true}, {"1", true},      {"65535", true}, {" 8080 ", true}, {"70a0", false},
-        {"0", false},   {"65536", false}, {"", false},     {"-1", false},    {"99999999999", false},
+        {"0", false},   {"65536", false}, {"", true},     {"-1", false},    {"99999999999", false},
     };
     Open();
     for (const auto& c : cases) {
@@ -101,10 +101,9 @@ TEST_F(NetworkPageTest, PortsAreStoredAsTypedWithAWarningBesideOneThatIsNoPort)
             EXPECT_EQ(Edit(name)->accessibleDescription(), warning->text()) << "a screen reader hears the warning too";
         }
         page->StoreSettings(true);
-        // An empty text is the catalogue's default: nothing is held, and the page shows its fallback again.
-        const QString stored = *c.typed ? QString::fromLatin1(c.typed) : kNone;
-        EXPECT_EQ(Stored("700012"), stored);
-        EXPECT_EQ(Stored("700013"), stored);
+        // A blank is kept as well: it leaves the port to the recorder.
+        EXPECT_EQ(Stored("700012"), QString::fromLatin1(c.typed));
+        EXPECT_EQ(Stored("700013"), QString::fromLatin1(c.typed));
     }
 }
 

@@ -219,6 +219,43 @@ TEST_F(SystemPageTest, UpgradeAsksTheHostAndClosesTheSetupWindow)
     QCoreApplication::processEvents();
     EXPECT_TRUE(host.Commands(WM_HOST_COMMAND, 11).size() == 1);
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(prompter->boxes.size(), 1) << "the upgrade was confirmed, and closing asked nothing more";
+}
+
+TEST_F(SystemPageTest, UpgradeSettlesStagedChangesFirst)
+{
+    struct Case {
+        const char* name;
+        QList<QMessageBox::StandardButton> answers;
+        bool upgrades;
+        QString applied;  // "700001" in force afterwards
+    } cases[] = {
+        {"cancel: nothing happens", {QMessageBox::Cancel}, false, kNone},
+        {"no: discarded", {QMessageBox::No}, true, kNone},
+        {"yes: applied", {QMessageBox::Yes}, true, "Depot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
+        prompter->boxes.clear();
+        CDlgConfigMain dialog(nullptr, {{CDlgConfigMain::PageSystem, [](CDlgConfigMain* owner) -> CSetupPage* {
+                                             return new CSetupSystemDlg(owner);
+                                         }}});
+        dialog.show();
+        dialog.ShowPage(CDlgConfigMain::PageSystem);
+        CSetupPage* page = dialog.Page(CDlgConfigMain::PageSystem);
+        page->findChild<QLineEdit*>("siteNameEdit")->setText("Depot");
+        prompter->answers.assign(c.answers.begin(), c.answers.end());
+        QTest::mouseClick(page->findChild<QPushButton*>("upgradeButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(prompter->boxes.value(0).text, GetLangText("S010001"));
+        EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 11).size(), c.upgrades ? 1 : 0);
+        EXPECT_EQ(dialog.isVisible(), !c.upgrades);
+        EXPECT_EQ(host.Commands(WM_HOST_COMMAND, 4).size(), c.answers[0] == QMessageBox::No ? 1 : 0);
+        EXPECT_EQ(Stored("700001"), c.answers[0] == QMessageBox::Cancel ? "Depot" : c.applied);
+        GetConfigApp().m_ConfigDB.AppayCancel();
+    }
 }
 
 } // namespace
