@@ -81,6 +81,23 @@ void CConfigTransfer::Tell(const QString& text, bool warning) const
 bool CConfigTransfer::Export()
 {
     CConfigApp& app = GetConfigApp();
+    // The file holds what is applied; staged changes would be missing from it unsaid.
+    if (const int staged = int(m_Dialog.PendingChanges(true).size()); staged > 0) {
+        const QString question =
+            (staged == 1 ? QStringLiteral("1 change is not applied yet and is not in the file")
+                         : QStringLiteral("%1 changes are not applied yet and are not in the file").arg(staged))
+            + QStringLiteral(": apply first, or export what is applied?\n\nApply: apply, then export.\n"
+                             "Ignore: export what is applied.");
+        const auto answer = app.Prompter().MessageBox(m_pParent, question, GetLangText("A010019"),
+                                                      QMessageBox::Apply | QMessageBox::Ignore | QMessageBox::Cancel,
+                                                      QMessageBox::Question);
+        if (answer == QMessageBox::Apply) {
+            if (!m_Dialog.OnApply())
+                return false;
+        } else if (answer != QMessageBox::Ignore) {
+            return false;
+        }
+    }
     QString path = app.Prompter().SaveFileName(m_pParent, GetLangText("X010002"),
                                                QDir::home().filePath(SuggestedName()), GetLangText("X010004"));
     if (path.isEmpty())

@@ -21,7 +21,9 @@ public:
     // parent: where the boxes and the file dialog belong (the system page).
     CConfigTransfer(CDlgConfigMain& dialog, QWidget* parent);
 
-    // Asks for a file and writes the applied configuration to it. True when written.
+    // Asks for a file and writes the applied configuration to it; with changes
+    // staged, first asks whether to apply them (export only when that
+    // succeeded), to export what is applied, or to do neither. True when written.
     bool Export();
     // Asks for a file and stages it once the operator has seen what it
     // changes. A file refused, or a preview turned down, stages nothing.

@@ -133,7 +133,10 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     prompter->fileAnswers.push_back(File("copy"));
     Click("exportButton");
     const QString written = File("copy.dvrsettings");
-    ASSERT_EQ(prompter->Texts(), QStringList{GetConfigApp().FormatLangText("X010005", "s", {written})});
+    // Asked first about the staged changes; unanswered, the file holds what is applied.
+    ASSERT_EQ(prompter->Texts().size(), 2);
+    EXPECT_TRUE(prompter->Texts()[0].contains("not applied yet and are not in the file: apply first"));
+    EXPECT_EQ(prompter->Texts()[1], GetConfigApp().FormatLangText("X010005", "s", {written}));
     const QByteArray file = ReadAll(written);
     EXPECT_TRUE(file.contains("Gate"));
     EXPECT_TRUE(file.contains("alice"));
@@ -142,6 +145,50 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     for (const char* absent : {"Staged only", "smtp-pw-123", "ipserver-pw-456", "alice-pw-789", "$argon2"})
         EXPECT_FALSE(file.contains(absent)) << absent;
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), SettingGroup::kCamera) << "the staged title stays staged";
+}
+
+TEST_F(ConfigTransferTest, ExportWithChangesStagedAsksWhetherToApplyFirst)
+{
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool refusedPort;     // a port the apply refuses is typed on the network page
+        bool written;
+        bool withStaged;      // the file holds the staged title
+    } cases[] = {
+        {"cancel", QMessageBox::Cancel, false, false, false},
+        {"export as applied", QMessageBox::Ignore, false, true, false},
+        {"apply first, refused", QMessageBox::Apply, true, false, false},
+        {"apply first", QMessageBox::Apply, false, true, true},  // last: it applies the title
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(File("copy.dvrsettings"));
+        prompter->boxes.clear();
+        prompter->fileDialogs.clear();
+        OpenDialog(16);
+        Stage("000004", 1, "Staged title");
+        if (c.refusedPort) {
+            dialog->ShowPage(CDlgConfigMain::PageNetwork);
+            dialog->Page(CDlgConfigMain::PageNetwork)->findChild<QLineEdit*>("webPortEdit")->setText("70000");
+        }
+        prompter->answers.push_back(c.answer);
+        prompter->fileAnswers.push_back(File("copy"));
+        Click("exportButton");
+
+        ASSERT_FALSE(prompter->boxes.isEmpty());
+        EXPECT_TRUE(prompter->boxes[0].text.startsWith(c.refusedPort ? "2 changes are not applied yet"
+                                                                     : "1 change is not applied yet"))
+            << prompter->boxes[0].text.toStdString();
+        EXPECT_EQ(prompter->boxes[0].buttons, QMessageBox::Apply | QMessageBox::Ignore | QMessageBox::Cancel);
+        EXPECT_EQ(prompter->fileDialogs.size(), c.written ? 1 : 0);
+        EXPECT_EQ(QFile::exists(File("copy.dvrsettings")), c.written);
+        EXPECT_EQ(ReadAll(File("copy.dvrsettings")).contains("Staged title"), c.withStaged);
+        EXPECT_EQ(Stored("000004", 1), "Staged title") << "applied or still staged, never lost";
+        prompter->fileAnswers.clear();
+        dialog.reset();
+        GetConfigApp().m_ConfigDB.AppayCancel();
+    }
 }
 
 TEST_F(ConfigTransferTest, AnImportIsPreviewedAndStagedButNotAppliedWhereItFits)
