@@ -1,28 +1,24 @@
 #include "recorderlog.h"
 
 #include "net/remotefiletable.h"
+#include "platform/safefolder.h"
 #include "store/daylogfile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 bool CRecorderLog::Write(Type type, const QString& detail)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const QString folder = m_strBaseDir + QStringLiteral("LOG");
-    const QString path = folder + u'/' + CDayLogFile::Stem(now.date()) + QStringLiteral(".log");
-    if (!QDir().mkpath(folder))
+    const QString name = CDayLogFile::Stem(now.date()) + QStringLiteral(".log");
+    if (!QDir().mkpath(m_strBaseDir + QStringLiteral("LOG")))
         return false;
-    const bool newDay = !QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray line = CDayLogFile::Line(type, now.time(), detail);
-    const bool written = file.write(line) == line.size() && file.flush();
-    file.close();
-    if (newDay)
+    // Reached as the file requests reach it: a link planted as the day's log
+    // leads no line (and no user id a client chose) into another file.
+    CSafeFolder folder(m_strBaseDir, QStringLiteral("LOG"));
+    const bool newDay = !folder.IsFile(name);
+    const bool written = folder.Append(name, CDayLogFile::Line(type, now.time(), detail)) == CSafeFolder::Ok;
+    if (newDay && written)
         CRemoteFileTable::RefreshList(m_strBaseDir, CRemoteFileTable::LogList);
     return written;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,18 @@ QByteArray Name(const QString& name)
 bool IsSingle(const QByteArray& name)
 {
     return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+}
+
+// The name Write gives the new file before renaming it over the old one.
+QByteArray TemporaryName(const QByteArray& leaf)
+{
+    return '.' + leaf + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+bool IsTemporaryName(const QString& name)
+{
+    static const QRegularExpression form(QStringLiteral("\\A\\.[^.].*\\.[0-9a-z]{1,13}\\z"));
+    return form.match(name).hasMatch();
 }
 
 } // namespace
@@ -103,7 +116,7 @@ CSafeFolder::Result CSafeFolder::Write(const QString& name, QByteArrayView data)
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = '.' + leaf + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temporary = TemporaryName(leaf);
         fd = ::openat(m_nFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -129,6 +142,34 @@ CSafeFolder::Result CSafeFolder::Write(const QString& name, QByteArrayView data)
     return Ok;
 }
 
+CSafeFolder::Result CSafeFolder::Append(const QString& name, QByteArrayView data)
+{
+    const QByteArray leaf = Name(name);
+    if (m_nFd < 0 || !IsSingle(leaf))
+        return Fail(Failed, name, EINVAL);
+    // O_NOFOLLOW refuses a dangling link as well, so nothing is created through one.
+    const int fd = ::openat(m_nFd, leaf.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Fail(Failed, name, errno);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    int error = errno;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        error = EINVAL;
+    }
+    for (qsizetype done = 0; ok && done < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        error = ok ? 0 : (n < 0 ? errno : EIO);
+        done += ok ? n : 0;
+    }
+    ::close(fd);
+    return ok ? Ok : Fail(Failed, name, error);
+}
+
 CSafeFolder::Result CSafeFolder::Remove(const QString& name)
 {
     if (!IsFile(name))
@@ -148,6 +189,16 @@ bool CSafeFolder::IsFile(const QString& name) const
 
 QStringList CSafeFolder::Files() const
 {
+    return RegularFiles(false);
+}
+
+QStringList CSafeFolder::Leftovers() const
+{
+    return RegularFiles(true);
+}
+
+QStringList CSafeFolder::RegularFiles(bool leftovers) const
+{
     QStringList names;
     if (m_nFd < 0)
         return names;
@@ -161,7 +212,8 @@ QStringList CSafeFolder::Files() const
     }
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (entry->d_type == DT_REG || (entry->d_type == DT_UNKNOWN && IsFile(name)))
+        if (leftovers ? IsTemporaryName(name) && IsFile(name)
+                      : entry->d_type == DT_REG || (entry->d_type == DT_UNKNOWN && IsFile(name)))
             names.append(name);
     }
     ::closedir(dir);

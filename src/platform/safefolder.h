@@ -33,15 +33,22 @@ public:
     Result Read(const QString& name, qint64 maxSize, QByteArray& data);
     // Replaces (or creates) name with data, keeping an old file's permissions.
     Result Write(const QString& name, QByteArrayView data);
+    // Adds data to the end of a regular file, creating it when missing;
+    // Failed for a link (dangling or not) or anything else.
+    Result Append(const QString& name, QByteArrayView data);
     // Removes a regular file; NotFound for a link or anything else.
     Result Remove(const QString& name);
     // True when name is a regular file (not a link to one).
     bool IsFile(const QString& name) const;
     // The regular files of the folder, sorted by name.
     QStringList Files() const;
+    // The temporary files a replacement cut short left behind (".name.xyz",
+    // regular files only), sorted by name.
+    QStringList Leftovers() const;
 
 private:
     Result Fail(Result result, const QString& what, int error);
+    QStringList RegularFiles(bool leftovers) const;
 
     int m_nFd = -1;
     QString m_strError;

@@ -1,7 +1,11 @@
 #include "recorderlog.h"
 
+#include "store/daylogfile.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +46,34 @@ TEST(RecorderLogTest, ADetailFromOutsideStaysOneFieldOfOneLineTheViewerReadsWhol
         EXPECT_LE(line.size(), 1023) << c.name;
         EXPECT_EQ(line.count('\n'), 1) << c.name;
         EXPECT_TRUE(line.endsWith("," + c.field.toUtf8() + "\n")) << c.name;
+    }
+}
+
+TEST(RecorderLogTest, ALinkPlantedAsTheDaysLogLeadsNoLineOutside)
+{
+    for (const bool dangling : {false, true}) {
+        QTemporaryDir base, outside;
+        const QString target = outside.filePath(QStringLiteral("target"));
+        if (!dangling) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept\n");
+        }
+        ASSERT_TRUE(QDir(base.path()).mkdir(QStringLiteral("LOG")));
+        const QString day = base.filePath(QStringLiteral("LOG/") + CDayLogFile::Stem(QDate::currentDate()) + QStringLiteral(".log"));
+        ASSERT_TRUE(QFile::link(target, day));
+
+        CRecorderLog log(base.path() + u'/');
+        EXPECT_FALSE(log.Write(CRecorderLog::System, QStringLiteral("user id a client chose"))) << dangling;
+
+        if (dangling) {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        } else {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "kept\n");
+        }
+        EXPECT_TRUE(QFileInfo(day).isSymLink()) << dangling;
     }
 }
 
