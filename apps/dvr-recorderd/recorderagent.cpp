@@ -3,6 +3,7 @@
 #include "net/applystaging.h"
 #include "net/knownrecorders.h"
 #include "net/remotefiletable.h"
+#include "platform/safefolder.h"
 #include "store/configdatabase.h"
 #include "store/recordingmode.h"
 #include "store/settingcatalogue.h"
@@ -114,8 +115,14 @@ bool CRecorderAgent::PrepareBase(QString* why)
             (c.remove ? removed : stored) << c.entry.folder + u'/' + c.entry.file;
         Note(QStringLiteral("Finished the apply a stop cut short: %1").arg(SetText(stored, removed)));
     }
-    // Received files whose check a crash cut short.
+    // Received files whose check a crash cut short, and the new files of
+    // replacements a stop cut short before their rename.
     CRemoteFileTable::RemoveIncoming(base);
+    for (const char* folder : {"config", "Specialday", "LOG"}) {
+        CSafeFolder files(base, QLatin1String(folder));
+        for (const QString& name : files.Leftovers())
+            files.Remove(name);
+    }
     // The files a setup run fetches must all exist, even on a fresh recorder.
     CConfigDatabase settings;
     CUserDatabase users;

@@ -465,6 +465,31 @@ TEST_F(RecorderAgentTest, ChecksOfReceivedFilesCutShortByACrashAreClearedAtStart
     EXPECT_TRUE(agent.Stop());
 }
 
+TEST_F(RecorderAgentTest, TemporaryFilesOfReplacementsCutShortAreRemovedAtStartAndNothingElse)
+{
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral(".config.dat.k3x9"));
+    Plant(target, "outside");
+    const QStringList leftovers = {"config/.config.dat.1a2b3c4d5e6f7", "config/.Schedule.dat.z", "Specialday/.2026-01-05.ss.0",
+                                   "Specialday/.Special.lst.abc", "LOG/.20260105.log.q1"};
+    const QStringList kept = {"config/.config.dat.ABC", "config/.config.dat.", "config/..config.dat.abc", "config/.notes",
+                              "Specialday/.2026-01-05.ss.abc-1", "LOG/.20260105.log.1234567890abcd", "LOG/20260105.log.abc"};
+    for (const QString& name : leftovers + kept)
+        Plant(recorder + name, "x");
+    // A link of the temporary form is no leftover of ours: neither it nor what it leads to goes.
+    ASSERT_TRUE(QFile::link(target, recorder + "config/.User.dat.k3x9"));
+
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(recorder + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(recorder + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(recorder + "config/.User.dat.k3x9").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(agent.Stop());
+}
+
 // Settings files that carry this program's id but not exactly its schema
 // reach the agent at its start and by an upload, and a client by a fetch from
 // a rogue recorder. Each is refused before anything in it runs, and the
