@@ -3,6 +3,7 @@
 #include "app/configapp.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <cstring>
 
 namespace {
@@ -61,6 +62,14 @@ void CChildCamDispDlg::ClearFrame()
     update();
 }
 
+QRect CChildCamDispDlg::PictureRect(const QRect& panel, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+    return QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                               QSize(width, height).scaled(panel.size(), Qt::KeepAspectRatio), panel);
+}
+
 void CChildCamDispDlg::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -68,7 +77,7 @@ void CChildCamDispDlg::paintEvent(QPaintEvent*)
     if (m_nWidth > 0 && PaintsVideo()) {
         const QImage picture(static_cast<const uchar*>(m_Frame.data()), m_nWidth, m_nHeight, m_nWidth * 3, QImage::Format_BGR888);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), picture);
+        painter.drawImage(PictureRect(rect(), m_nWidth, m_nHeight), picture);
     }
     if (!m_strNotLive.isEmpty()) {
         painter.fillRect(rect(), kNotLiveShade);

@@ -2,11 +2,13 @@
 
 #include "setupwnd/childdialog.h"
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-// The live picture of the page's camera, stretched over the whole panel.
+// The live picture of the page's camera, as large as the panel allows with
+// its proportions kept (bars fill the rest).
 // Local recorders with most capture boards draw the picture themselves into
 // the panel's rectangle; the panel then only paints its background.
 class CChildCamDispDlg : public CChildDialog
@@ -37,6 +39,8 @@ public:
     // Whether this library paints the live picture: always in remote mode,
     // locally only for board kinds 3 and 5.
     static bool PaintsVideo();
+    // Where a picture of width x height goes in panel: centred, scaled with its proportions kept.
+    static QRect PictureRect(const QRect& panel, int width, int height);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

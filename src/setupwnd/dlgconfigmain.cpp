@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 
 namespace {
@@ -117,6 +118,17 @@ CDlgConfigMain::CDlgConfigMain(QWidget* parent, PageFactories factories)
     setAutoFillBackground(true);
     // Pages paint their own light background inside the dark frame.
     ui->pageArea->setPalette(pal);
+    ui->pageScroll->setPalette(pal);
+    ui->pageScroll->viewport()->setPalette(pal);
+    ui->pageScroll->setAccessibleName(QStringLiteral("Page"));
+    // A window smaller than a page scrolls it; a picture the host draws
+    // must move along with the panel it is drawn into.
+    for (QScrollBar* bar : {ui->pageScroll->horizontalScrollBar(), ui->pageScroll->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            CSetupPage* page = Page(m_nCurrentPage);
+            if (CLivePreview* preview = page ? page->Preview() : nullptr)
+                preview->Place();
+        });
 
     connect(ui->applyButton, &QPushButton::clicked, this, &CDlgConfigMain::OnApply);
     connect(ui->closeButton, &QPushButton::clicked, this, &CDlgConfigMain::OnClose);
@@ -249,6 +261,8 @@ CSetupPage* CDlgConfigMain::CreatePage(int index)
     page->hide();
     page->Create();
     m_Pages[index] = page;
+    // Pages keep their size: a smaller window scrolls them.
+    ui->pageArea->setMinimumSize(ui->pageArea->minimumSize().expandedTo(page->minimumSizeHint()));
     return page;
 }
 

@@ -753,7 +753,7 @@ TEST_F(FrameRoutingTest, WhileTheLinkIsDownABarSaysSoApplyIsOffAndNoPictureCount
         << "and looks it";
     EXPECT_EQ(picture->NotLiveNote(), QStringLiteral("No live video \u2014 connection lost"));
     EXPECT_LT(whiteShade(), 128) << "the last picture is dimmed under the note";
-    EXPECT_GE(dialog->PageArea()->y(), bar->geometry().bottom()) << "the bar sits above the pages";
+    EXPECT_GE(dialog->PageArea()->mapTo(dialog.get(), QPoint(0, 0)).y(), bar->geometry().bottom()) << "the bar sits above the pages";
     EXPECT_TRUE(fillsTheArea(camera));
     EXPECT_TRUE(QTest::qWaitFor([&] { return text->text().contains("in 3 s"); }, 2000)) << text->text().toStdString();
     lost.nextTryMs = 0;

@@ -13,6 +13,8 @@
 
 #include <QList>
 #include <QRect>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -105,6 +107,56 @@ protected:
     QRect lastTold;
 };
 
+// Visible widgets below parent that overlap a visible sibling, as text.
+QStringList Overlaps(const QWidget* parent)
+{
+    QStringList found;
+    QList<const QWidget*> shown;
+    for (const QObject* child : parent->children())
+        if (const auto* w = qobject_cast<const QWidget*>(child); w && !w->isWindow() && w->isVisible() && !w->size().isEmpty())
+            shown << w;
+    for (int i = 0; i < shown.size(); ++i) {
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                found << QStringLiteral("%1/%2 and %3").arg(parent->objectName(), shown[i]->objectName(), shown[j]->objectName());
+        found << Overlaps(shown[i]);
+    }
+    return found;
+}
+
+TEST_F(PreviewPlacementTest, SmallScreensScrollThePageAndNoControlCoversAnother)
+{
+    Open();
+    for (const QSize size : {QSize(1024, 600), QSize(1280, 720), QSize(1024, 768)}) {
+        dialog->resize(size);
+        for (const auto& [index, factory] : DefaultPageFactories()) {
+            SCOPED_TRACE(QStringLiteral("%1x%2, page %3").arg(size.width()).arg(size.height()).arg(index).toStdString());
+            dialog->ShowPage(index);
+            QCoreApplication::processEvents();
+            CSetupPage* page = dialog->Page(index);
+            ASSERT_NE(page, nullptr);
+            EXPECT_GE(page->width(), page->minimumSizeHint().width());
+            EXPECT_GE(page->height(), page->minimumSizeHint().height());
+            const QStringList overlaps = Overlaps(page);
+            EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(QStringLiteral("; ")).toStdString();
+        }
+    }
+}
+
+TEST(LivePictureTest, KeepsItsProportionsInAnyPanel)
+{
+    struct Case { QRect panel; QSize picture; QRect expected; } cases[] = {
+        {QRect(0, 0, 704, 576), {704, 576}, QRect(0, 0, 704, 576)},
+        {QRect(0, 0, 400, 400), {704, 576}, QRect(0, 37, 400, 327)},   // bars above and below
+        {QRect(10, 20, 800, 288), {704, 576}, QRect(234, 20, 352, 288)},  // bars left and right
+        {QRect(0, 0, 352, 240), {352, 240}, QRect(0, 0, 352, 240)},
+        {QRect(0, 0, 300, 300), {0, 0}, QRect()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(CChildCamDispDlg::PictureRect(c.panel, c.picture.width(), c.picture.height())), Text(c.expected))
+            << Text(c.panel);
+}
+
 TEST_F(PreviewPlacementTest, TheHostIsToldWhereEachPagesPictureSits)
 {
     Open();
@@ -122,6 +174,16 @@ TEST_F(PreviewPlacementTest, TheHostIsToldWhereEachPagesPictureSits)
         ExpectToldWhereThePictureIs(panel, "resized");
         dialog->move(dialog->pos() + QPoint(37, 21));
         ExpectToldWhereThePictureIs(panel, "moved");
+
+        // On a small screen the page scrolls, and the picture with it.
+        dialog->resize(1024, 600);
+        ExpectToldWhereThePictureIs(panel, "made small");
+        QScrollBar* bar = dialog->findChild<QScrollArea*>("pageScroll")->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(bar->maximum() / 2);
+        ExpectToldWhereThePictureIs(panel, "scrolled");
+        bar->setValue(0);
+        ExpectToldWhereThePictureIs(panel, "scrolled back");
 
         // Away to a page without live video, where the dialog is made smaller, and back.
         dialog->ShowPage(CDlgConfigMain::PageInfoHdd);

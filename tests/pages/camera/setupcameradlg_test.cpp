@@ -574,7 +574,7 @@ std::vector<uint8_t> TwoBandFrame(int width, int height, QColor top, QColor bott
     return bgr;
 }
 
-TEST_F(SetupCameraDlgTest, PreviewPaintsTheFrameUprightAndStretched)
+TEST_F(SetupCameraDlgTest, PreviewPaintsTheFrameUprightWithItsProportions)
 {
     Open();
     auto* preview = Panel<CChildCamDispDlg>();
@@ -583,9 +583,13 @@ TEST_F(SetupCameraDlgTest, PreviewPaintsTheFrameUprightAndStretched)
     EXPECT_EQ(preview->FrameWidth(), 176);
     EXPECT_EQ(preview->FrameHeight(), 144);
     const QImage shot = preview->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 4), QColor(Qt::red));
-    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() * 3 / 4), QColor(Qt::blue));
-    EXPECT_EQ(shot.pixelColor(shot.width() - 3, 3), QColor(Qt::red));  // covers the whole panel
+    const QRect picture = CChildCamDispDlg::PictureRect(preview->rect(), 176, 144);
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 176.0 / 144.0, 0.02);
+    EXPECT_TRUE(picture.width() == preview->width() || picture.height() == preview->height()) << "as large as it fits";
+    const QPoint centre = picture.center();
+    EXPECT_EQ(shot.pixelColor(centre.x(), picture.top() + picture.height() / 4), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(centre.x(), picture.top() + picture.height() * 3 / 4), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(picture.right() - 2, picture.top() + 2), QColor(Qt::red));
 
     // Another camera's picture is not shown once it is chosen.
     ClickCamera(1);
