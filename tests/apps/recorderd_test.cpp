@@ -444,7 +444,8 @@ TEST_F(RecorderAgentTest, ARemoteLoginShowsInTheRemoteLogViewerAndPastLogsAreDel
     page->findChild<QDateEdit*>("deleteToDate")->setDate(today.addDays(-1));
     QTest::mouseClick(page->findChild<QPushButton*>("deleteButton"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsReading(); }, 10000));
-    EXPECT_EQ(prompter->Texts(), QStringList{"Delete the logs of the chosen days?"});
+    ASSERT_EQ(prompter->Texts().size(), 1);
+    EXPECT_TRUE(prompter->Texts()[0].startsWith("Delete the logs of the days from ")) << prompter->Texts()[0].toStdString();
     EXPECT_FALSE(QFile::exists(recorder + "LOG/" + CDayLogFile::Stem(past) + ".log"));
     EXPECT_TRUE(QFile::exists(recorder + "LOG/" + CDayLogFile::Stem(today) + ".log"));
     EXPECT_FALSE(marked(past));
