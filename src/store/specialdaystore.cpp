@@ -66,11 +66,12 @@ CSpecialDayStore::CSpecialDayStore(QString folder, Peer* peer) : m_strFolder(std
 QStringList CSpecialDayStore::List()
 {
     const QStringList dates = StoredDates();
-    m_Entries.clear();
-    m_Entries.reserve(size_t(dates.size()));
-    m_Listed = dates;
+    std::vector<Entry> entries;
+    entries.reserve(size_t(dates.size()));
     for (const QString& date : dates)
-        m_Entries.push_back({date, State::Listed});
+        entries.push_back({date, State::Listed});
+    SetEntries(std::move(entries));
+    SetListed(dates);
     return dates;
 }
 
@@ -173,20 +174,24 @@ bool CSpecialDayStore::Save(QString* why)
 {
     QStringList failures;
     std::vector<Entry> left;
+    QSet<QString> gone;
     for (const Entry& entry : m_Entries) {
         bool done = true;
         if (entry.state == State::Staged)
             done = ApplyStaged(entry.date, failures);
         else if (entry.state == State::Deleted)
             done = ApplyDeleted(entry.date, failures);
-        if (!done)
+        if (!done) {
             left.push_back(entry);
-        else if (entry.state == State::Staged && !m_Listed.contains(entry.date))
+        } else if (entry.state == State::Staged && !m_ListedSet.contains(entry.date)) {
             m_Listed.append(entry.date);
-        else if (entry.state == State::Deleted)
-            m_Listed.removeAll(entry.date);
+            m_ListedSet.insert(entry.date);
+        } else if (entry.state == State::Deleted && m_ListedSet.remove(entry.date)) {
+            gone.insert(entry.date);
+        }
     }
-    m_Entries = std::move(left);
+    m_Listed.removeIf([&gone](const QString& date) { return gone.contains(date); });
+    SetEntries(std::move(left));
     if (failures.isEmpty())
         return true;
     if (why)
@@ -255,19 +260,19 @@ void CSpecialDayStore::Discard()
         if (staged || copy)
             QFile::remove(m_strFolder + name);
     }
-    m_Entries.clear();
+    SetEntries({});
 }
 
 QStringList CSpecialDayStore::Dates() const
 {
     QStringList dates;
     for (const QString& date : m_Listed) {
-        const auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&date](const Entry& e) { return e.date == date; });
-        if (it == m_Entries.end() || it->state != State::Deleted)
+        const auto it = m_EntryAt.constFind(date);
+        if (it == m_EntryAt.cend() || m_Entries[*it].state != State::Deleted)
             dates << date;
     }
     for (const Entry& entry : m_Entries)
-        if (entry.state == State::Staged && !m_Listed.contains(entry.date))
+        if (entry.state == State::Staged && !m_ListedSet.contains(entry.date))
             dates << entry.date;
     return dates;
 }
@@ -278,23 +283,44 @@ bool CSpecialDayStore::Revert(const QString& date)
     if (!entry || entry->state == State::Listed)
         return false;
     QFile::remove(StagedPlanPath(date));
-    if (WasListed(date))
+    if (WasListed(date)) {
         entry->state = State::Listed;
-    else
-        m_Entries.erase(m_Entries.begin() + (entry - m_Entries.data()));
+        return true;
+    }
+    // The entries after it move up one: their index follows.
+    std::vector<Entry> entries = std::move(m_Entries);
+    entries.erase(entries.begin() + (entry - entries.data()));
+    SetEntries(std::move(entries));
     return true;
 }
 
 CSpecialDayStore::Entry* CSpecialDayStore::Find(const QString& date)
 {
-    const auto it = std::find_if(m_Entries.begin(), m_Entries.end(), [&date](const Entry& e) { return e.date == date; });
-    return it == m_Entries.end() ? nullptr : &*it;
+    const auto it = m_EntryAt.constFind(date);
+    return it == m_EntryAt.cend() ? nullptr : &m_Entries[*it];
 }
 
 void CSpecialDayStore::Mark(const QString& date, State state)
 {
-    if (Entry* entry = Find(date))
+    if (Entry* entry = Find(date)) {
         entry->state = state;
-    else
+    } else {
+        m_EntryAt.insert(date, m_Entries.size());
         m_Entries.push_back({date, state});
+    }
+}
+
+void CSpecialDayStore::SetEntries(std::vector<Entry> entries)
+{
+    m_Entries = std::move(entries);
+    m_EntryAt.clear();
+    m_EntryAt.reserve(qsizetype(m_Entries.size()));
+    for (std::size_t i = 0; i < m_Entries.size(); ++i)
+        m_EntryAt.insert(m_Entries[i].date, i);
+}
+
+void CSpecialDayStore::SetListed(QStringList dates)
+{
+    m_Listed = std::move(dates);
+    m_ListedSet = QSet<QString>(m_Listed.begin(), m_Listed.end());
 }

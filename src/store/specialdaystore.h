@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -101,7 +103,7 @@ public:
     // Dates staged or deleted and not yet applied.
     int CountChanges() const;
     // The date has a plan in force: it was listed, or an apply stored it.
-    bool WasListed(const QString& date) const { return m_Listed.contains(date); }
+    bool WasListed(const QString& date) const { return m_ListedSet.contains(date); }
     // The special days as they stand with what is staged: those with a plan
     // in force in listing order (an apply's new ones last) and the new ones
     // staged, in the order they were staged; deleted ones left out.
@@ -132,11 +134,15 @@ private:
     static void FillPlan(QFile& file, QByteArray& plan);
     Entry* Find(const QString& date);
     void Mark(const QString& date, State state);
+    void SetEntries(std::vector<Entry> entries);
+    void SetListed(QStringList dates);
     bool ApplyStaged(const QString& date, QStringList& failures);
     bool ApplyDeleted(const QString& date, QStringList& failures);
 
     QString m_strFolder;
     Peer* m_pPeer;
     std::vector<Entry> m_Entries;
-    QStringList m_Listed;  // dates with a plan in force
+    QHash<QString, std::size_t> m_EntryAt;  // date -> its entry: thousands of days are looked up one by one
+    QStringList m_Listed;                   // dates with a plan in force
+    QSet<QString> m_ListedSet;
 };

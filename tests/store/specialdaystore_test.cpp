@@ -364,4 +364,26 @@ TEST_F(SpecialDayStoreTest, DatesAndRevertFollowWhatIsInForce)
     EXPECT_EQ(store.CountChanges(), 0);
 }
 
+// A day found again after an earlier one left the entries is the same day,
+// in its place: staging it again adds no second entry, reverting it removes it.
+TEST_F(SpecialDayStoreTest, DaysAfterARevertedOneAreFoundAsThemselves)
+{
+    Write("2026-01-01.ss", Plan('M'));
+    S store(folder);
+    store.List();
+    for (const char* date : {"2026-02-02", "2026-03-03", "2026-04-04"})
+        ASSERT_TRUE(store.Stage(date, Plan('C')));
+    ASSERT_TRUE(store.Revert("2026-02-02"));
+    ASSERT_TRUE(store.Stage("2026-04-04", Plan('A')));
+    ASSERT_TRUE(store.MarkDeleted("2026-01-01"));
+    EXPECT_EQ(store.CountChanges(), 3);
+    EXPECT_EQ(store.Dates(), (QStringList{"2026-03-03", "2026-04-04"}));
+    ASSERT_TRUE(store.Revert("2026-04-04"));
+    ASSERT_TRUE(store.Revert("2026-01-01"));
+    EXPECT_FALSE(store.Revert("2026-04-04"));
+    EXPECT_EQ(store.Dates(), (QStringList{"2026-01-01", "2026-03-03"}));
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(Files(), (QStringList{"2026-01-01.ss", "2026-03-03.ss"}));
+}
+
 } // namespace
