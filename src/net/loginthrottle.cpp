@@ -48,24 +48,42 @@ int64_t CLoginThrottle::DelayAfter(int failures) const
     return std::min<int64_t>(delay, m_Policy.maxDelayMs);
 }
 
+int64_t CLoginThrottle::HoldMs(const Lane& lane) const
+{
+    // Without failures checks follow each other quickly: a latecomer holds up little.
+    return lane.failures > 0 ? m_Policy.holdMs : m_Policy.checkMs;
+}
+
 void CLoginThrottle::Tidy(Lane& lane, int64_t now) const
 {
-    // A turn not taken within the hold time is lost; its time is not given back.
-    while (!lane.turns.empty() && lane.turns.front().at + m_Policy.holdMs < now)
-        lane.turns.pop_front();
+    // A check held for an address that did not come in time is free for anyone.
+    if (!lane.heldFor.isEmpty() && now > lane.heldAt + HoldMs(lane))
+        lane.heldFor.clear();
     if (lane.failures > 0 && now - lane.lastFailure >= m_Policy.forgetAfterMs) {
         lane.failures = 0;
         lane.nextAt = 0;
     }
+    lane.askers.removeIf([&](const auto& it) { return now - it.value().lastAsked >= m_Policy.forgetAfterMs; });
+}
+
+CLoginThrottle::Asker& CLoginThrottle::AskerOf(Lane& lane, const QString& address, int64_t now) const
+{
+    auto it = lane.askers.find(address);
+    if (it == lane.askers.end()) {
+        MakeRoom(lane.askers, m_Policy.maxAskers, [](const Asker& a) { return a.lastAsked; });
+        it = lane.askers.insert(address, Asker{});
+    }
+    it->lastAsked = now;
+    return *it;
 }
 
 CLoginThrottle::Lane& CLoginThrottle::LaneOf(const QString& key, int64_t now)
 {
     auto it = m_Lanes.find(key);
     if (it == m_Lanes.end()) {
-        // Lanes in use are the last to go: a lane with a check or turns pending counts as used now.
+        // Lanes in use are the last to go: a lane with a check running or held counts as used now.
         MakeRoom(m_Lanes, m_Policy.maxRecords, [now](const Lane& lane) {
-            return lane.checking > 0 || !lane.turns.empty() ? now : lane.lastUsed;
+            return lane.checking > 0 || !lane.heldFor.isEmpty() ? now : lane.lastUsed;
         });
         it = m_Lanes.insert(key, Lane{});
     }
@@ -94,33 +112,36 @@ CLoginThrottle::Turn CLoginThrottle::Ask(const QString& address, const QString& 
     turn.lane = known != m_KnownLogins.cend() && now - *known < m_Policy.rememberLoginMs ? known.key() : account;
     Lane& lane = LaneOf(turn.lane, now);
     const int64_t addressWait = AddressWait(address, now);
-
-    const auto mine = std::find_if(lane.turns.begin(), lane.turns.end(), [&](const Waiting& w) { return w.address == address; });
-    if (mine != lane.turns.end()) {
-        if (now >= mine->at && addressWait == 0) {
-            lane.turns.erase(mine);
-            ++lane.checking;
-            turn.check = true;
-            return turn;
-        }
-        turn.waitMs = int(std::max(mine->at - now, addressWait));
+    if (addressWait > 0) {
+        // Its own failures hold it back; it claims nothing meanwhile.
+        turn.waitMs = int(addressWait);
         return turn;
     }
-    if (addressWait == 0 && lane.checking == 0 && lane.turns.empty() && now >= lane.nextAt) {
+    Asker& me = AskerOf(lane, address, now);
+    // The next check is held for whoever has asked least often: addresses
+    // that keep coming back cannot keep it from one that comes for the first
+    // time, and one that does not come back holds it up for holdMs at most.
+    const bool mine = lane.heldFor.isEmpty() || lane.heldFor == address || me.asked < lane.heldAsked;
+    if (mine && lane.checking == 0 && now >= lane.nextAt) {
+        lane.heldFor.clear();
+        lane.askers.remove(address);
         ++lane.checking;
         turn.check = true;
         return turn;
     }
-    // After the turns already announced, each as far from the one before as
-    // if every check before it failed.
-    const int pending = lane.checking + int(lane.turns.size());
-    int64_t at = std::max(now + addressWait, lane.nextAt);
-    if (!lane.turns.empty())
-        at = std::max(at, lane.turns.back().at + DelayAfter(lane.failures + pending));
-    else if (lane.checking > 0)
-        at = std::max(at, now + DelayAfter(lane.failures + pending));
-    if (int(lane.turns.size()) < m_Policy.maxTurnsAhead)
-        lane.turns.push_back({address, at});
+    int64_t at = std::max(now, lane.nextAt);
+    if (lane.checking > 0)
+        at = std::max(at, now + m_Policy.checkMs);  // then told how long its failure makes the wait
+    if (mine) {
+        if (lane.heldFor != address)
+            lane.heldAsked = me.asked;
+        lane.heldFor = address;
+        lane.heldAt = at;
+    } else {
+        // When the check held for another is taken, or that one stayed away.
+        at = std::max(at, lane.heldAt + HoldMs(lane) + 1);
+    }
+    ++me.asked;
     turn.waitMs = int(std::max<int64_t>(1, at - now));
     return turn;
 }
@@ -131,8 +152,12 @@ void CLoginThrottle::Checked(const Turn& turn, const QString& address, const QSt
     Lane& lane = LaneOf(turn.lane, now);
     lane.checking = std::max(0, lane.checking - 1);
     if (ok) {
-        lane.failures = 0;
-        lane.nextAt = 0;
+        // The account's lane keeps its failures, since guessing from elsewhere
+        // may go on; a lane of the address's own is cleared.
+        if (turn.lane != account) {
+            lane.failures = 0;
+            lane.nextAt = 0;
+        }
         // The address's own record fades with time, so that one good login
         // does not clear the way for guessing at other accounts.
         MakeRoom(m_KnownLogins, m_Policy.maxRecords, [](int64_t t) { return t; });

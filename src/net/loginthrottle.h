@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 // Bounds how fast passwords of one account can be guessed, however many
@@ -13,13 +12,15 @@
 // Each account has one lane of password checks: one check at a time, and
 // after failures the next one only after a wait that doubles with each
 // failure up to a ceiling. An attempt that finds the lane busy is not held:
-// it is told at once how long to wait, and that turn is kept for its address
-// (one turn per address; turns are spaced as if every check before them
-// failed), so a client that comes back after the announced wait is checked.
-// Addresses from which the account's password was given right before get a
-// lane of their own, which guessing elsewhere does not slow. Each address is
-// also slowed by its own failures, for all accounts. Records are forgotten
-// some time after their last failure.
+// it is told at once how long to wait. No place is kept for it, with one
+// exception: the next check is held for the address that has asked least
+// often, for a short while after it is due, so that addresses which keep
+// asking cannot crowd out one that comes for the first time. Any other
+// attempt after the wait may take the check. Addresses from which the
+// account's password was given right before get a lane of their own, which
+// guessing elsewhere does not slow. Each address is also slowed by its own
+// failures, for all accounts. Records are forgotten some time after their
+// last use.
 class CLoginThrottle
 {
 public:
@@ -29,8 +30,9 @@ public:
         int maxDelayMs = 30000;
         int forgetAfterMs = 15 * 60 * 1000;
         int maxRecords = 4096;          // per kind; the stalest go first
-        int holdMs = 10000;             // how long an announced turn waits for its address
-        int maxTurnsAhead = 64;         // turns announced per lane
+        int holdMs = 10000;             // how long the next check waits for the address it is held for
+        int checkMs = 100;              // the wait told while a check runs
+        int maxAskers = 64;             // addresses remembered per lane; the stalest go first
         int64_t rememberLoginMs = int64_t(30) * 24 * 3600 * 1000;  // how long an address that logged in is known
     };
     using Clock = std::function<int64_t()>;  // milliseconds, monotonic
@@ -56,18 +58,21 @@ public:
     const Policy& GetPolicy() const { return m_Policy; }
 
 private:
-    struct Waiting
+    struct Asker
     {
-        QString address;
-        int64_t at;
+        int asked = 0;  // attempts since its last check
+        int64_t lastAsked = 0;
     };
     struct Lane
     {
         int failures = 0;
         int64_t lastFailure = 0;
-        int64_t nextAt = 0;    // no check starts earlier, unless announced for then
+        int64_t nextAt = 0;    // no check starts earlier
         int checking = 0;
-        std::deque<Waiting> turns;
+        QString heldFor;       // the next check is held for this address...
+        int64_t heldAt = 0;    // ...from this time, for holdMs
+        int heldAsked = 0;     // what it had asked when the check was held for it
+        QHash<QString, Asker> askers;
         int64_t lastUsed = 0;
     };
     struct Address
@@ -78,7 +83,9 @@ private:
 
     int64_t DelayAfter(int failures) const;
     Lane& LaneOf(const QString& key, int64_t now);
+    int64_t HoldMs(const Lane& lane) const;
     void Tidy(Lane& lane, int64_t now) const;
+    Asker& AskerOf(Lane& lane, const QString& address, int64_t now) const;
     int64_t AddressWait(const QString& address, int64_t now);
 
     Policy m_Policy;

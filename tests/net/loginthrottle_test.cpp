@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -79,11 +80,14 @@ struct Guessing
     CLoginThrottle& throttle;
     int64_t& now;
     int checkMs = 50;
+    int64_t stopAt = INT64_MAX;  // guessers give up then
     std::multimap<int64_t, std::function<void()>> events;
     QList<int64_t> checks;  // when each check of a guesser started
 
     void Guess(const QString& address, bool newAddressEachTime, int serial = 0)
     {
+        if (now >= stopAt)
+            return;
         const QString from = newAddressEachTime ? address + QString::number(serial) : address;
         const Turn turn = throttle.Ask(from, "administrator");
         if (!turn.check) {
@@ -94,6 +98,29 @@ struct Guessing
         events.emplace(now + checkMs, [=, this] {
             throttle.Checked(turn, from, "administrator", false);
             Guess(address, newAddressEachTime, serial + 1);
+        });
+    }
+    // One wrong password from address, answered (checked or told to wait), and never again.
+    void GuessOnce(const QString& address)
+    {
+        const Turn turn = throttle.Ask(address, "administrator");
+        if (turn.check) {
+            checks << now;
+            events.emplace(now + checkMs, [=, this] { throttle.Checked(turn, address, "administrator", false); });
+        }
+    }
+    // The right password from address, coming back after every announced
+    // wait; admitted: when its check ended.
+    void Owner(const QString& address, int64_t* admitted)
+    {
+        const Turn turn = throttle.Ask(address, "administrator");
+        if (!turn.check) {
+            events.emplace(now + turn.waitMs, [=, this] { Owner(address, admitted); });
+            return;
+        }
+        events.emplace(now + checkMs, [=, this] {
+            throttle.Checked(turn, address, "administrator", true);
+            *admitted = now;
         });
     }
     void RunUntil(int64_t end)
@@ -174,21 +201,72 @@ TEST(LoginThrottleGuessingTest, AUserWhoWaitsOutTheAnnouncedTimeIsChecked)
     EXPECT_FALSE(throttle.IsKnownAddress("10.2.0.1"));
 }
 
-TEST_F(LoginThrottleTest, AnAnnouncedTurnIsKeptOnlyForAWhileAndRecordsAreForgottenAndBounded)
+TEST(LoginThrottleGuessingTest, ANewAddressWithTheRightPasswordIsCheckedSoonWhateverTheGuessersDo)
+{
+    // Guessers start at 0 s; the owner's new addresses come at ownerAt, each
+    // one second after the one before.
+    struct Case {
+        const char* name;
+        int oneShot;        // addresses that send one wrong password each and go
+        int guessers;       // addresses that keep guessing, coming back when told
+        int64_t guessUntil;
+        int64_t ownerAt;
+        int owners;
+        int64_t withinMs;   // from its first attempt until its check ended
+    } cases[] = {
+        {"64 single wrong logins, owner 1 s later", 64, 0, 0, 1000, 1, 35000},
+        {"64 single wrong logins, owner at once", 64, 0, 0, 100, 1, 35000},
+        {"owner 5 s into 16 guessers", 0, 16, 60000, 5000, 1, 35000},
+        {"owner 20 s into 16 guessers", 0, 16, 60000, 20000, 1, 35000},
+        {"owner as 16 guessers stop after a minute", 0, 16, 60000, 60000, 1, 35000},
+        {"32 owners at once", 0, 0, 0, 0, 32, 10000},
+    };
+    for (const Case& c : cases) {
+        int64_t now = 0;
+        CLoginThrottle throttle(RealPolicy(), [&now] { return now; });
+        Guessing guessing(throttle, now);
+        for (int g = 0; g < c.oneShot; ++g)
+            guessing.events.emplace(g, [&guessing, g] { guessing.GuessOnce(QStringLiteral("10.3.0.%1").arg(g)); });
+        for (int g = 0; g < c.guessers; ++g) {
+            const QString address = QStringLiteral("10.1.%1.1").arg(g);
+            guessing.events.emplace(g, [&guessing, address] { guessing.Guess(address, false); });
+        }
+        std::vector<int64_t> admitted(c.owners, -1);
+        for (int o = 0; o < c.owners; ++o) {
+            guessing.events.emplace(c.ownerAt + o, [&guessing, &admitted, o] {
+                guessing.Owner(QStringLiteral("192.168.1.%1").arg(o), &admitted[o]);
+            });
+        }
+        guessing.stopAt = c.guessUntil;
+        guessing.RunUntil(std::max(c.guessUntil, c.ownerAt) + 600000);
+        for (int o = 0; o < c.owners; ++o) {
+            EXPECT_GE(admitted[o], 0) << c.name << " owner " << o;
+            EXPECT_LE(admitted[o] - (c.ownerAt + o), c.withinMs) << c.name << " owner " << o;
+        }
+        EXPECT_LE(guessing.checks.size(), 6) << c.name << ": wrong passwords checked";
+    }
+}
+
+TEST_F(LoginThrottleTest, TheNextCheckIsHeldOnlyForAWhileAndRecordsAreForgottenAndBounded)
 {
     FailOnce("10.0.0.1", "a");
     Turn turn = throttle.Ask("10.0.0.2", "a");
     ASSERT_EQ(turn.waitMs, 100);
-    // The turn at 100 ms is held for its address until 600 ms...
+    // The check at 100 ms is held for 10.0.0.2 until 600 ms...
     now += 250;
-    EXPECT_EQ(throttle.Ask("10.0.0.3", "a").waitMs, 100 + 200 - 250);
-    now += 351;
-    // ...and then lost: 10.0.0.2 is back in the queue, behind 10.0.0.3.
-    EXPECT_FALSE(throttle.Ask("10.0.0.2", "a").check);
+    EXPECT_EQ(throttle.Ask("10.0.0.3", "a").waitMs, 600 + 1 - 250);
+    now += 300;
+    EXPECT_FALSE(throttle.Ask("10.0.0.3", "a").check);
+    // ...and then it is anyone's: an attempt that did not come back in time costs the next one nothing.
+    now += 51;
+    turn = throttle.Ask("10.0.0.3", "a");
+    EXPECT_TRUE(turn.check);
+    throttle.Abandoned(turn);
 
     now += 60000;
     FailOnce("10.0.0.9", "b");  // everything of "a" is forgotten by now
     EXPECT_TRUE(throttle.Ask("10.0.0.1", "a").check);
+    throttle.Abandoned({true, 0, "a"});
 
     // Spraying accounts does not grow the tables without bound: the stalest make room.
     for (int i = 0; i < 10; ++i) {
