@@ -309,8 +309,10 @@ CApplyStaging::Status CApplyStaging::Commit(QList<Change>* changes, QString* why
     // Everything the carrying out needs is made sure of before the set is decided.
     for (const Change& c : std::as_const(m_Changes)) {
         if (!QDir().mkpath(base + c.entry.folder) || !CSafeFolder(base, c.entry.folder).IsOpen()) {
+            // Said before the set, and c with it, is dropped.
+            const QString text = QStringLiteral("cannot use the folder %1").arg(c.entry.folder);
             Drop();
-            return FailWith(why, Status::Failed, QStringLiteral("cannot use the folder %1").arg(c.entry.folder));
+            return FailWith(why, Status::Failed, text);
         }
         if (!c.remove && !CFileSync::Sync(m_pFolder->filePath(StagedName(c.entry)), why)) {
             Drop();

@@ -410,7 +410,7 @@ TEST_F(TaskPaneTest, DoubleClickActsOnce)
 TEST_F(TaskPaneTest, SpaceAndEnterActOnTheSelectedRow)
 {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(int(key));
         pane.ResetContent();
         TwoGroups();
         pane.EnableTask("Setup", 2, 0);
