@@ -29,6 +29,7 @@ CRecorderServer::CRecorderServer(Options options, QObject* parent, CLoginThrottl
     m_Context.maxStagedFiles = m_Options.maxStagedFiles;
     m_Context.maxStagedBytes = m_Options.maxStagedBytes;
     m_Context.logins = &m_Logins;
+    m_Uptime.start();
 }
 
 CRecorderServer::~CRecorderServer()
@@ -59,13 +60,15 @@ bool CRecorderServer::Admit(const QString& address)
     if (waitingHere >= m_Options.maxUnauthenticatedPerAddress)
         return false;
     const bool known = m_Logins.IsKnownAddress(address);
-    if (!known)
-        return waiting < m_Options.maxUnauthenticated && m_Connections.size() < m_Options.maxConnections;
-    if (m_Connections.size() < m_Options.maxConnections)
+    const bool room = m_Connections.size() < m_Options.maxConnections;
+    if (known ? room : room && waiting < m_Options.maxUnauthenticated)
         return true;
     if (!oldestStranger)
         return false;
-    // Strangers cannot keep an address that logged in before out.
+    // Strangers cannot keep an address that logged in before out, nor, once
+    // they had their time to log in, a new one.
+    if (!known && m_Uptime.elapsed() - m_AcceptedAt.value(oldestStranger) < m_Options.strangerGraceMs)
+        return false;
     oldestStranger->Close();
     return m_Connections.size() < m_Options.maxConnections;
 }
@@ -91,7 +94,11 @@ void CRecorderServer::incomingConnection(qintptr descriptor)
 
     auto* c = new CRecorderConnection(m_Context, socket, this);
     m_Connections.append(c);
-    connect(c, &CRecorderConnection::Closing, this, [this, c] { m_Connections.removeAll(c); });
+    m_AcceptedAt.insert(c, m_Uptime.elapsed());
+    connect(c, &CRecorderConnection::Closing, this, [this, c] {
+        m_Connections.removeAll(c);
+        m_AcceptedAt.remove(c);
+    });
     connect(c, &CRecorderConnection::LoggedIn, this, &CRecorderServer::LoggedIn);
     connect(c, &CRecorderConnection::LoginRefused, this, &CRecorderServer::LoginRefused);
     connect(c, &CRecorderConnection::FileStored, this, &CRecorderServer::FileStored);

@@ -6,6 +6,8 @@
 #include "net/remotefiletable.h"
 #include "net/remoteprotocol.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSslCertificate>
@@ -29,11 +31,14 @@ public:
         int loginTimeoutMs = 10000;           // TLS handshake and login, from accepting
         int maxConnections = 32;
         // Connections not logged in yet: from one address, and from all
-        // addresses that have not logged in before. Beyond these, and when
-        // every connection is taken, an address that logged in before takes
-        // the place of the oldest such connection.
-        int maxUnauthenticatedPerAddress = 4;
+        // addresses that have not logged in before. Beyond these a new
+        // stranger takes the place of the one that has waited longest, once
+        // that one had strangerGraceMs to log in; when every connection is
+        // taken, an address that logged in before takes the place of the
+        // oldest stranger at once.
+        int maxUnauthenticatedPerAddress = 2;
         int maxUnauthenticated = 16;
+        int strangerGraceMs = 2000;
         int loginThreads = 3;                 // password checks at once; one kept for known addresses
         qint64 maxQueuedVideoBytes = 2 << 20; // beyond this a slow client misses frames
         qint64 maxQueuedReplyBytes = 4 << 20; // beyond this a client's further requests wait
@@ -82,4 +87,6 @@ private:
     QSslKey m_Key;
     QSslCertificate m_Certificate;
     QList<QPointer<CRecorderConnection>> m_Connections;  // in the order they came
+    QHash<const QObject*, qint64> m_AcceptedAt;          // of m_Connections, on m_Uptime
+    QElapsedTimer m_Uptime;
 };

@@ -729,4 +729,48 @@ TEST_F(RecorderServerTest, ASetBeyondItsLimitsIsRefused)
     EXPECT_TRUE(Events("stored").isEmpty());
 }
 
+// Connections that never log in hold every place for strangers; a new PC
+// still gets in, at the cost of the stranger that waited longest.
+TEST_F(RecorderServerTest, IdleStrangersMakeRoomForANewAddressThatLogsIn)
+{
+    struct Case {
+        const char* name;
+        int addresses;
+        int eachOpens;
+        int taken;  // of the stranger's places
+    } cases[] = {
+        {"16 addresses", 16, 1, 16},
+        {"8 addresses, two each", 8, 2, 16},
+        {"4 addresses, four each", 4, 4, 8},  // two places for one address
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        CRecorderServer::Options options = FastOptions();
+        options.strangerGraceMs = 300;
+        StartServer(options);
+        std::vector<std::unique_ptr<RawClient>> idle;
+        for (int a = 0; a < c.addresses; ++a) {
+            for (int i = 0; i < c.eachOpens; ++i) {
+                auto raw = std::make_unique<RawClient>();
+                if (raw->Connect(Port(), QStringLiteral("127.0.%1.%2").arg(10 + serial).arg(1 + a)))
+                    idle.push_back(std::move(raw));
+            }
+        }
+        EXPECT_EQ(int(idle.size()), c.taken) << c.name;
+        QTest::qWait(400);  // their time to log in is up
+
+        QElapsedTimer timer;
+        timer.start();
+        RawClient newPc;
+        EXPECT_TRUE(newPc.Connect(Port(), QStringLiteral("127.0.%1.200").arg(10 + serial))) << c.name;
+        EXPECT_TRUE(newPc.Login("administrator", "admin-pw")) << c.name;
+        EXPECT_LT(timer.elapsed(), 2000) << c.name;
+        if (c.taken == options.maxUnauthenticated)
+            EXPECT_TRUE(idle.front()->WaitClosed()) << c.name << ": the stranger that waited longest makes room";
+        idle.clear();
+        StopServer();
+        ++serial;
+    }
+}
+
 } // namespace
