@@ -38,34 +38,41 @@ Skipped::What SkipOf(SettingFamily family)
 }
 
 // Gathers skips of one kind (and key) into one entry, in the order first met.
+// A file may hold a hundred thousand unknown codes: each is looked up, not searched for.
 class SkipList
 {
 public:
     void Add(Skipped::What what, const QString& code, int number = -1, const QString& key = {}, int rows = 1)
     {
-        auto it = std::find_if(m_List.begin(), m_List.end(),
-                               [&](const Skipped& s) { return s.what == what && s.key == key; });
-        if (it == m_List.end()) {
+        const auto [at, added] = m_EntryOf.try_emplace({what, key}, m_List.size());
+        if (added) {
             m_List.push_back({what, number, number, 0, {}, key});
-            it = std::prev(m_List.end());
+            m_Codes.emplace_back();
         }
+        Skipped& skipped = m_List[at->second];
         if (number >= 0) {
-            it->first = it->first < 0 ? number : std::min(it->first, number);
-            it->last = std::max(it->last, number);
+            skipped.first = skipped.first < 0 ? number : std::min(skipped.first, number);
+            skipped.last = std::max(skipped.last, number);
         }
-        it->rows += rows;
-        if (!code.isEmpty() && !it->codes.contains(code))
-            it->codes.append(code);
+        skipped.rows += rows;
+        QSet<QString>& codes = m_Codes[at->second];
+        if (!code.isEmpty() && !codes.contains(code)) {
+            codes.insert(code);
+            skipped.codes.append(code);
+        }
     }
     // The cameras first..last of rows rows, none of them coded.
     void AddRange(Skipped::What what, int first, int last, int rows)
     {
         m_List.push_back({what, first, last, rows, {}, {}});
+        m_Codes.emplace_back();
     }
     std::vector<Skipped> Take() { return std::move(m_List); }
 
 private:
     std::vector<Skipped> m_List;
+    std::vector<QSet<QString>> m_Codes;  // each entry's codes
+    std::map<std::pair<Skipped::What, QString>, std::size_t> m_EntryOf;
 };
 
 int CountDifferent(QByteArrayView a, QByteArrayView b, qsizetype size)
@@ -188,14 +195,19 @@ bool CSettingsImport::MakePlan(CConfigDatabase& config, CUserDatabase& users, co
 
     // Special days: this recorder's become the file's.
     QStringList present = specialDays.StoredDates();
+    QSet<QString> isPresent(present.begin(), present.end());
+    QSet<QString> deleted;
     for (const CSpecialDayStore::Entry& entry : specialDays.Entries()) {
-        if (entry.state == CSpecialDayStore::State::Deleted)
-            present.removeAll(entry.date);
-        else if (entry.state == CSpecialDayStore::State::Staged && !present.contains(entry.date))
+        if (entry.state == CSpecialDayStore::State::Deleted && isPresent.remove(entry.date)) {
+            deleted.insert(entry.date);
+        } else if (entry.state == CSpecialDayStore::State::Staged && !isPresent.contains(entry.date)) {
             present.append(entry.date);
+            isPresent.insert(entry.date);
+        }
     }
+    present.removeIf([&](const QString& date) { return deleted.contains(date); });
     for (const Archive::SpecialDay& day : m_Contents.specialDays) {
-        const bool exists = present.contains(day.date);
+        const bool exists = isPresent.contains(day.date);
         QByteArray now(CSpecialDayStore::kPlanSize, CSpecialDayStore::kNewPlanLetter);
         if (exists && !specialDays.ReadPlan(day.date, now))
             return Fail(why, QStringLiteral("%1: the plan cannot be read").arg(day.date));
@@ -231,8 +243,9 @@ bool CSettingsImport::MakePlan(CConfigDatabase& config, CUserDatabase& users, co
     }
 
     // Users: added or changed, never removed; passwords never touched.
-    QStringList ids;
-    users.GetUserIDs(ids);
+    QStringList idList;
+    users.GetUserIDs(idList);
+    const QSet<QString> ids(idList.begin(), idList.end());
     const QString passwordCode = QLatin1String(Setting::UserPassword.code);
     const struct { const SettingRow& row; QString Archive::User::*member; } fields[] = {
         {Setting::UserGroup, &Archive::User::group},
