@@ -104,6 +104,13 @@ QByteArray Normalised(QByteArrayView plan, int cameras)
     return out;
 }
 
+// A C0 control character (NUL, CR, LF, ESC, TAB, ...): no setting holds one,
+// and in a mail address or a host name it would end a protocol line.
+bool HasControl(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
 std::optional<int> IntegerOf(const QJsonValue& value)
 {
     if (!value.isDouble())
@@ -181,6 +188,8 @@ public:
             if (setting.index < 0 || setting.index >= Archive::IndexCount(*FamilyOf(row->code), out.recorder)
                 || setting.value.size() > CConfigDatabase::kValueLimit)
                 return Fail(Fault::BadSetting, at);
+            if (HasControl(setting.value))
+                return Fail(Fault::BadSetting, at + QStringLiteral(".value"));
             out.settings.push_back(setting);
         }
         return true;
@@ -235,6 +244,8 @@ public:
             return Fail(Fault::Malformed, QStringLiteral("specialDays"));
         QSet<QString> seen;
         const QJsonArray days = value.toArray();
+        if (days.size() > CSettingsArchive::kMostSpecialDays)
+            return Fail(Fault::Malformed, QStringLiteral("specialDays"));
         for (qsizetype i = 0; i < days.size(); ++i) {
             const QString at = QStringLiteral("specialDays[%1]").arg(i);
             const QJsonObject item = days.at(i).toObject();
@@ -261,6 +272,8 @@ public:
             return Fail(Fault::Malformed, QStringLiteral("users"));
         QSet<QString> seen;
         const QJsonArray users = value.toArray();
+        if (users.size() > CSettingsArchive::kMostUsers)
+            return Fail(Fault::Malformed, QStringLiteral("users"));
         for (qsizetype i = 0; i < users.size(); ++i) {
             const QString at = QStringLiteral("users[%1]").arg(i);
             const QJsonObject item = users.at(i).toObject();

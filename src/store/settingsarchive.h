@@ -35,6 +35,10 @@ public:
     static constexpr int kVersion = 1;
     // Larger files are refused unread: a full recorder needs about a tenth of it.
     static constexpr qint64 kSizeLimit = 4 * 1024 * 1024;
+    // More than a recorder uses; a file with more is refused, as staging
+    // each would take minutes and fill the disk with plans.
+    static constexpr int kMostSpecialDays = 1000;
+    static constexpr int kMostUsers = 1000;
 
     struct Setting
     {
@@ -93,8 +97,9 @@ public:
         NotJson,        // not a JSON object: another format, or cut short
         WrongKind,      // JSON, but not a settings copy of this program
         NewerVersion,   // a settings copy of a later format than this program reads
-        Malformed,      // a member missing or of the wrong type, a count out of range
-        BadSetting,     // an index outside the file's recorder, a value too long
+        Malformed,      // a member missing or of the wrong type, a count out of range, more than
+                        // kMostSpecialDays special days or kMostUsers users
+        BadSetting,     // an index outside the file's recorder, a value too long or holding a control character
         BadSchedule,    // not 7 days of the recorder's cameras x 24 mode letters
         BadSpecialDay,  // not a real date, or a plan not of the recorder's cameras x 24 mode letters
         BadUser,        // an id the recorder cannot take, a field too long

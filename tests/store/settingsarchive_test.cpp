@@ -3,6 +3,7 @@
 #include "corefixture.h"
 #include "recorderstores.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,6 +201,24 @@ DamagedCase Append(const char* name, QStringList path, QJsonValue item, Fault fa
 
 const QString kRow = QString(24, u'M');
 
+// count special days of 4 cameras from 2025-01-01 on.
+QJsonArray ManyDays(int count)
+{
+    QJsonArray days;
+    for (int i = 0; i < count; ++i)
+        days.append(QJsonObject{{"date", QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate)}, {"plan", QJsonArray{kRow, kRow, kRow, kRow}}});
+    return days;
+}
+
+QJsonArray ManyUsers(int count)
+{
+    QJsonArray users;
+    for (int i = 0; i < count; ++i)
+        users.append(QJsonObject{{"id", QStringLiteral("user%1").arg(i)}, {"group", "Users"}, {"rights", "0000"},
+                                 {"hiddenCameras", ""}, {"memo", ""}, {"logoffTime", "0"}});
+    return users;
+}
+
 std::vector<DamagedCase> DamagedCases()
 {
     return {
@@ -225,6 +244,10 @@ std::vector<DamagedCase> DamagedCases()
         Set("control beyond the recorder", {"settings", "1", "index"}, 1, Fault::BadSetting),
         Set("system row not at 0", {"settings", "2", "index"}, 1, Fault::BadSetting),
         Set("value too long", {"settings", "3", "value"}, QString(CConfigDatabase::kValueLimit + 1, u'7'), Fault::BadSetting),
+        Set("value with a line end", {"settings", "2", "value"}, "a@b\r\nRCPT TO:<spy@evil>", Fault::BadSetting),
+        Set("value with a NUL", {"settings", "2", "value"}, QStringLiteral("a@b") + QChar(0) + u'c', Fault::BadSetting),
+        Set("value with an escape", {"settings", "2", "value"}, "a\x1b[2J", Fault::BadSetting),
+        Set("value with a tab", {"settings", "3", "value"}, "7\t", Fault::BadSetting),
         Append("setting twice", {"settings"}, QJsonObject{{"code", "800000"}, {"index", 3}, {"value", "1"}}, Fault::Duplicate),
         Set("mode letter", {"schedule", "1", "2"}, "X" + kRow.mid(1), Fault::BadSchedule),
         Set("lower-case letter", {"schedule", "1", "2"}, "m" + kRow.mid(1), Fault::BadSchedule),
@@ -237,6 +260,8 @@ std::vector<DamagedCase> DamagedCases()
         Set("plan letter", {"specialDays", "0", "plan", "0"}, kRow.left(23) + u'?', Fault::BadSpecialDay),
         Set("plan of other cameras", {"specialDays", "0", "plan"}, QJsonArray{kRow}, Fault::BadSpecialDay),
         Append("day twice", {"specialDays"}, QJsonObject{{"date", "2025-12-24"}, {"plan", QJsonArray{kRow, kRow, kRow, kRow}}}, Fault::Duplicate),
+        Set("more special days than a recorder uses", {"specialDays"}, ManyDays(Archive::kMostSpecialDays + 1), Fault::Malformed),
+        Set("more users than a recorder uses", {"users"}, ManyUsers(Archive::kMostUsers + 1), Fault::Malformed),
         Set("user id with a line break", {"users", "0", "id"}, "admin\nistrator", Fault::BadUser),
         Set("user id too long", {"users", "0", "id"}, QString(CUserDatabase::kIdLimit + 1, u'u'), Fault::BadUser),
         Set("user field missing", {"users", "1"}, QJsonObject{{"id", "operator"}}, Fault::Malformed),
@@ -275,6 +300,19 @@ TEST_F(SettingsArchiveTest, AFileThatCannotBeOpenedIsUnreadable)
     Archive::Failure failure;
     EXPECT_FALSE(Archive::Read(PathInBase("none.json"), out, &failure));
     EXPECT_EQ(failure.fault, Fault::Unreadable);
+}
+
+TEST_F(SettingsArchiveTest, AsManySpecialDaysAndUsersAsARecorderUsesAreRead)
+{
+    Populate();
+    QJsonObject top = QJsonDocument::fromJson(Archive::Encode(recorder->Export())).object();
+    top["specialDays"] = ManyDays(Archive::kMostSpecialDays);
+    top["users"] = ManyUsers(Archive::kMostUsers);
+    Archive::Contents out;
+    Archive::Failure failure;
+    ASSERT_TRUE(Archive::Decode(Json(top), out, &failure)) << failure.where.toStdString();
+    EXPECT_EQ(out.specialDays.size(), std::size_t(Archive::kMostSpecialDays));
+    EXPECT_EQ(out.users.size(), std::size_t(Archive::kMostUsers));
 }
 
 } // namespace
