@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPromise>
+#include <QSet>
 #include <QStringListModel>
 #include <QTextCharFormat>
 
@@ -191,7 +192,17 @@ QList<QDate> CInfoLogDlg::LoggedDays(bool nonEmpty) const
     QFile list(folder + kLogList);
     if (list.size() > CDayLogFile::kMaxFileSize || !list.open(QIODevice::ReadOnly))
         return {};
-    return CDayLogFile::DaysInList(list.readAll());
+    // Each date once, however often the recorder's index repeats it: a range
+    // delete sends one request a day.
+    QList<QDate> days;
+    QSet<QDate> seen;
+    for (const QDate& day : CDayLogFile::DaysInList(list.readAll())) {
+        if (!seen.contains(day)) {
+            seen.insert(day);
+            days << day;
+        }
+    }
+    return days;
 }
 
 void CInfoLogDlg::MarkMonth()

@@ -544,6 +544,27 @@ TEST_F(InfoLogRemoteTest, MarksFromTheIndexListsFetchedCopiesAndDeletesThroughTh
     EXPECT_EQ(prompter->Texts(), (QStringList{question, "There was no log to delete."}));
 }
 
+TEST_F(InfoLogRemoteTest, ADateTheIndexRepeatsIsDeletedWithOneRequest)
+{
+    const QDate today = QDate::currentDate();
+    const QByteArray old = CDayLogFile::Stem(today.addDays(-3)).toLatin1();
+    const QByteArray older = CDayLogFile::Stem(today.addDays(-4)).toLatin1();
+    WriteRecorderFile("LOG/" + old + ".log", kDayLog);
+    WriteRecorderFile("LOG/" + older + ".log", kDayLog);
+    WriteRecorderFile("LOG/Log.lst", old.repeated(1000) + older + old + older);
+    ASSERT_EQ(session.ReqConfigFile("LOG", "Log.lst"), 1);
+
+    Open();
+    session.calls.clear();
+    prompter->answers.push_back(QMessageBox::Yes);
+    Child<QDateEdit>("deleteFromDate")->setDate(QDate(2000, 1, 1));
+    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
+    Click("deleteButton");
+    Wait();
+    EXPECT_EQ(session.Matching("SendCommandDelFile"),
+              (QStringList{"SendCommandDelFile LOG/" + old + ".log", "SendCommandDelFile LOG/" + older + ".log"}));
+}
+
 // Deletions the recorder answers as the network client waits for them:
 // the first ones at once, the later ones never.
 class WaitingSession : public CopyingSession
