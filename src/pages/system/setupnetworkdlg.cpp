@@ -45,6 +45,13 @@ void CSetupNetworkDlg::OnInitDialog()
     }
     connect(ui->networkSetupButton, &QPushButton::clicked, this, &CSetupNetworkDlg::OnNetworkSetup);
     connect(ui->ddnsButton, &QPushButton::clicked, this, &CSetupNetworkDlg::OnDdnsSetup);
+    if (GetConfigApp().m_nConfigType != 1) {
+        // They set up the computer the window runs on, not the remote recorder.
+        for (QPushButton* button : {ui->networkSetupButton, ui->ddnsButton}) {
+            button->setEnabled(false);
+            button->setToolTip(QStringLiteral("Sets up this computer's network, not the recorder's: use it on the recorder itself."));
+        }
+    }
 }
 
 namespace {

@@ -133,6 +133,20 @@ TEST_F(NetworkPageTest, NetworkSetupOpensTheTcpIpDialog)
     EXPECT_EQ(shown, QStringList{"eth0 (Wired)"});
 }
 
+TEST_F(NetworkPageTest, InRemoteModeTheButtonsThatSetUpThisComputerAreDisabledAndSayWhy)
+{
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        GetConfigApp().m_nConfigType = mode;
+        Open();
+        for (const char* name : {"networkSetupButton", "ddnsButton"}) {
+            EXPECT_EQ(Child<QPushButton>(name)->isEnabled(), mode == 1) << name;
+            EXPECT_EQ(Child<QPushButton>(name)->toolTip().contains("not the recorder's"), mode == 2) << name;
+        }
+        page.reset();
+    }
+}
+
 // A stand-in updater in the base folder: it notes each start with its
 // arguments and runs until the test removes its "keep" file.
 class DdnsTest : public NetworkPageTest
