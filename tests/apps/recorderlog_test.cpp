@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The one line a fresh day's log holds after a single entry.
@@ -74,6 +76,21 @@ TEST(RecorderLogTest, ALinkPlantedAsTheDaysLogLeadsNoLineOutside)
             EXPECT_EQ(file.readAll(), "kept\n");
         }
         EXPECT_TRUE(QFileInfo(day).isSymLink()) << dangling;
+    }
+}
+
+TEST(RecorderLogTest, ADaysLogThatIsNoFileIsNotWrittenAndHoldsNothingUp)
+{
+    for (const bool fifo : {false, true}) {
+        QTemporaryDir base;
+        ASSERT_TRUE(QDir(base.path()).mkdir(QStringLiteral("LOG")));
+        const QString day = base.filePath(QStringLiteral("LOG/") + CDayLogFile::Stem(QDate::currentDate()) + QStringLiteral(".log"));
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(day).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(day));
+        CRecorderLog log(base.path() + u'/');
+        EXPECT_FALSE(log.Write(CRecorderLog::System, QStringLiteral("entry"))) << fifo;
     }
 }
 
