@@ -1,6 +1,7 @@
 // What guessing at a recorder's administrator password gets an attacker, and
 // what it costs the administrator, against a real recorder server over
-// loopback with its default login throttle and a real password hash:
+// loopback with its default login throttle and a real password hash, all in
+// real time:
 //  - BM_GuessingForAMinute: 16 guessers, each from an address of its own,
 //    each trying one wrong password after another for 60 s and coming back
 //    as soon as it is told: password checks made in that minute (checks/min),
@@ -9,7 +10,21 @@
 //    administrator, waiting out every announced delay: time from the end of
 //    the burst until the login is admitted, from an address that logged in
 //    before the burst (counter "known address ms") and from a new one (the
-//    time reported; it waits behind the turns announced to the guessers).
+//    time reported).
+//  - BM_NewAddressAfterOneShotGuesses: 64 addresses each have one wrong
+//    password answered (checked or told to try again), then the right one
+//    comes from a new address: seconds until it is admitted ("admitted s",
+//    or "given up" after 120 s with the longest wait it was told).
+//  - BM_NewAddressDuringAndAfterGuessing: 16 guessers for 60 s; a new
+//    address with the right password starts 20 s in ("during s", counted
+//    from its start) and another one when the guessing stopped ("after s").
+//  - BM_ThirtyTwoNewAddressesAtOnce: 32 new addresses with the right password
+//    at the same moment, each waiting out what it is told: how many are
+//    admitted within 10 s, and the slowest (given up after 60 s).
+//  - BM_NewAddressDuringIdleFlood: 16 addresses each hold a connection that
+//    never logs in, opening a new one whenever the recorder ends it; 3 s in,
+//    a new address logs in with the right password five times, a second
+//    apart: how many of those were admitted, and the slowest.
 #include "support/qtbenchmain.h"
 #include "support/recorderonthread.h"
 #include "net/framereader.h"
@@ -129,6 +144,46 @@ struct Guessers
     }
 };
 
+// The right password from `from`, waiting out every announced wait, until
+// admitted or until a wait would end after giveUp.
+struct Admission
+{
+    bool admitted = false;
+    double seconds = 0;
+    double longestWaitS = 0;
+};
+Admission LoginWaiting(quint16 port, const QString& from, Clock::time_point giveUp)
+{
+    const auto start = Clock::now();
+    Admission result;
+    while (Clock::now() < giveUp) {
+        const Answer a = Login(port, from, kPassword);
+        if (!a.answered) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (a.status == P::Ok) {
+            result.admitted = true;
+            break;
+        }
+        if (a.status != P::TryLater)
+            break;
+        result.longestWaitS = std::max(result.longestWaitS, a.waitMs / 1000.0);
+        const auto back = Clock::now() + std::chrono::milliseconds(a.waitMs);
+        if (back > giveUp)
+            break;
+        std::this_thread::sleep_until(back);
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+void Report(benchmark::State& state, const char* name, const Admission& a)
+{
+    state.counters[std::string(name) + " s"] = a.admitted ? a.seconds : -1;
+    state.counters[std::string(name) + " longest wait s"] = a.longestWaitS;
+}
+
 void BM_GuessingForAMinute(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -186,6 +241,138 @@ void BM_RightPasswordAfterABurst(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RightPasswordAfterABurst)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_NewAddressAfterOneShotGuesses(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Recorder recorder;
+        const quint16 port = recorder.Port();
+        std::vector<std::thread> threads;
+        std::atomic<int> answered{0};
+        for (int g = 0; g < 64; ++g) {
+            threads.emplace_back([port, g, &answered] {
+                // Turned away at the door while the places are taken: once more, a little later.
+                for (int i = 0; i < 50; ++i) {
+                    if (Login(port, QStringLiteral("127.0.1.%1").arg(1 + g), "wrong-password").answered) {
+                        ++answered;
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        const Admission a = LoginWaiting(port, QStringLiteral("127.0.0.200"), Clock::now() + std::chrono::seconds(120));
+        state.SetIterationTime(a.seconds);
+        state.counters["guesses answered"] = answered.load();
+        state.counters["wrong checked"] = recorder.Refused();
+        Report(state, "admitted", a);
+    }
+}
+BENCHMARK(BM_NewAddressAfterOneShotGuesses)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_NewAddressDuringAndAfterGuessing(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Recorder recorder;
+        Guessers guessers;
+        const auto start = Clock::now();
+        guessers.Start(recorder.Port(), start + std::chrono::seconds(60));
+        std::this_thread::sleep_until(start + std::chrono::seconds(20));
+        const Admission during = LoginWaiting(recorder.Port(), QStringLiteral("127.0.0.201"), Clock::now() + std::chrono::seconds(120));
+        guessers.Join();
+        const int wrong = recorder.Refused();
+        const Admission after = LoginWaiting(recorder.Port(), QStringLiteral("127.0.0.202"), Clock::now() + std::chrono::seconds(120));
+        state.SetIterationTime(std::max(during.seconds, after.seconds));
+        state.counters["wrong checked in 60 s"] = wrong;
+        Report(state, "during", during);
+        Report(state, "after", after);
+    }
+}
+BENCHMARK(BM_NewAddressDuringAndAfterGuessing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_ThirtyTwoNewAddressesAtOnce(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Recorder recorder;
+        const quint16 port = recorder.Port();
+        const auto start = Clock::now();
+        std::vector<Admission> results(32);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < 32; ++c) {
+            threads.emplace_back([port, c, start, &results] {
+                results[c] = LoginWaiting(port, QStringLiteral("127.0.2.%1").arg(1 + c), start + std::chrono::seconds(60));
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+        int admitted = 0, within10 = 0;
+        double slowest = 0, longestWait = 0;
+        for (const Admission& a : results) {
+            admitted += a.admitted;
+            within10 += a.admitted && a.seconds <= 10;
+            slowest = std::max(slowest, a.seconds);
+            longestWait = std::max(longestWait, a.longestWaitS);
+        }
+        state.SetIterationTime(slowest);
+        state.counters["admitted"] = admitted;
+        state.counters["admitted within 10 s"] = within10;
+        state.counters["slowest s"] = slowest;
+        state.counters["longest wait s"] = longestWait;
+    }
+}
+BENCHMARK(BM_ThirtyTwoNewAddressesAtOnce)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_NewAddressDuringIdleFlood(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Recorder recorder;
+        const quint16 port = recorder.Port();
+        std::atomic<bool> stop{false};
+        std::atomic<int> opened{0};
+        std::vector<std::thread> flood;
+        for (int a = 0; a < 16; ++a) {
+            flood.emplace_back([port, a, &stop, &opened] {
+                while (!stop) {
+                    QSslSocket socket;
+                    QSslConfiguration config = socket.sslConfiguration();
+                    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+                    socket.setSslConfiguration(config);
+                    socket.bind(QHostAddress(QStringLiteral("127.0.3.%1").arg(1 + a)), 0);
+                    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+                    if (!socket.waitForEncrypted(2000)) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        continue;
+                    }
+                    ++opened;
+                    while (!stop && socket.state() == QAbstractSocket::ConnectedState)
+                        socket.waitForReadyRead(100);
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        int admitted = 0;
+        double slowest = 0;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            const Answer a = Login(port, QStringLiteral("127.0.0.210"), kPassword);
+            if (a.answered && a.status == P::Ok) {
+                ++admitted;
+                slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - start).count());
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        stop = true;
+        for (std::thread& t : flood)
+            t.join();
+        state.SetIterationTime(slowest);
+        state.counters["admitted of 5"] = admitted;
+        state.counters["slowest admitted s"] = slowest;
+        state.counters["idle connections opened"] = opened.load();
+    }
+}
+BENCHMARK(BM_NewAddressDuringIdleFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
