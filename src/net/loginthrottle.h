@@ -16,9 +16,10 @@
 // exception: the next check is held for the address that has asked least
 // often, for a short while after it is due, so that addresses which keep
 // asking cannot crowd out one that comes for the first time. Any other
-// attempt after the wait may take the check. Addresses from which the
-// account's password was given right before get a lane of their own, which
-// guessing elsewhere does not slow. Each address is also slowed by its own
+// attempt after the wait may take the check. A right password does not
+// clear the account's failures, as guessing elsewhere may go on; addresses
+// from which it was given get a lane of their own, which guessing elsewhere
+// does not slow. Each address is also slowed by its own
 // failures, for all accounts. Records are forgotten some time after their
 // last use.
 class CLoginThrottle
