@@ -23,6 +23,14 @@ using P = CRemoteProtocol;
 class RecorderServerTest : public RecorderFixture
 {
 protected:
+    // The recorder serves its set of files, and raw is logged in as its administrator.
+    bool ServeSetTo(RawClient& raw)
+    {
+        WriteRecorderSet();
+        StartServer(NoDelay());
+        return raw.Connect(Port()) && raw.Login("administrator", "admin-pw");
+    }
+
     // The five files a setup run fetches, and a day of each kind.
     void WriteRecorderSet()
     {
@@ -419,11 +427,8 @@ TEST_F(RecorderServerTest, TraversalNamesTouchNothingOutsideTheFolders)
 
 TEST_F(RecorderServerTest, ATruncatedOrCorruptDatabaseIsRejectedAndTheOldOneKept)
 {
-    WriteRecorderSet();
-    StartServer(NoDelay());
     RawClient raw;
-    ASSERT_TRUE(raw.Connect(Port()));
-    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    ASSERT_TRUE(ServeSetTo(raw));
     const QByteArray good = TestSettingsFile("Lobby");
     QByteArray corrupt = good;
     for (qsizetype i = 4096 + 8; i < 4096 + 300 && i < corrupt.size(); ++i)
@@ -542,11 +547,8 @@ TEST_F(RecorderServerTest, FramesGoOnlyToClientsThatAskedForTheirCamera)
 
 TEST_F(RecorderServerTest, AStagedSetTakesEffectWholeWithItsCommitAndNotBefore)
 {
-    WriteRecorderSet();
-    StartServer(NoDelay());
     RawClient raw;
-    ASSERT_TRUE(raw.Connect(Port()));
-    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    ASSERT_TRUE(ServeSetTo(raw));
     const std::string before = InForce();
     ASSERT_EQ(before, "Gate | M | 2024-12-25.ss | 2024-12-25");
 
@@ -598,11 +600,8 @@ TEST_F(RecorderServerTest, AStagedSetTakesEffectWholeWithItsCommitAndNotBefore)
 
 TEST_F(RecorderServerTest, AStageRefusedLeavesNothingOfItsSetInForce)
 {
-    WriteRecorderSet();
-    StartServer(NoDelay());
     RawClient raw;
-    ASSERT_TRUE(raw.Connect(Port()));
-    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    ASSERT_TRUE(ServeSetTo(raw));
     const std::string before = InForce();
     const struct
     {
@@ -670,11 +669,8 @@ TEST_F(RecorderServerTest, EachConnectionStagesASetOfItsOwnThatEndsWithIt)
 
 TEST_F(RecorderServerTest, StagesAndTheirCommitSentAtOnceAreAnsweredInOrder)
 {
-    WriteRecorderSet();
-    StartServer(NoDelay());
     RawClient raw;
-    ASSERT_TRUE(raw.Connect(Port()));
-    ASSERT_TRUE(raw.Login("administrator", "admin-pw"));
+    ASSERT_TRUE(ServeSetTo(raw));
     QList<uint32_t> ids;
     ids << raw.Send(P::StageFile, Put("config", "config.dat", TestSettingsFile("Lobby")));
     ids << raw.Send(P::StageFile, Put("config", "Schedule.dat", QByteArray(CRemoteFileTable::kScheduleSize, 'C')));
