@@ -67,7 +67,8 @@ void CHddSpaceStatic::SetDrive(int drive)
     IVolumes::Space space;
     if (drive >= 0 && drive < 26 && Volumes().GetDiskSpace(letter, space)) {
         const Figures f = Compute(space);
-        m_strDrive = QStringLiteral("      %1: %2").arg(letter, m_strDriveLabel);
+        // The drive name "D: " keeps its own trailing blank before the separating one.
+        m_strDrive = QStringLiteral("      %1:  %2").arg(letter, m_strDriveLabel);
         m_strTotal = MegabyteText(f.totalMb);
         m_strFree = MegabyteText(f.freeMb);
         m_strUsed = MegabyteText(f.usedMb);

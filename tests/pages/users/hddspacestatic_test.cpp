@@ -62,7 +62,8 @@ TEST_F(HddSpaceStaticTest, TextsOfADrive)
     EXPECT_EQ(chart->TotalText(), " 2000 MByte");
     EXPECT_EQ(chart->FreeText(), " 500 MByte");
     EXPECT_EQ(chart->UsedText(), " 1500 MByte");
-    EXPECT_EQ(chart->DriveText(), "      D: Drive");
+    // The drive name "D: " and the label are joined by a blank of their own.
+    EXPECT_EQ(chart->DriveText(), "      D:  Drive");
     EXPECT_EQ(chart->UsedPercent(), 75);
     EXPECT_EQ(chart->FreePercent(), 25);
     EXPECT_TRUE(chart->accessibleDescription().contains("500 MByte Free"));
