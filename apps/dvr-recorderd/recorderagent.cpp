@@ -224,7 +224,7 @@ bool CRecorderAgent::Start(QString* why)
     if (m_Options.portFromSettings)
         m_Options.port = SettingsPort(m_Options.port);
     if (!m_pServer->listen(m_Options.address, m_Options.port)) {
-        *why = QStringLiteral("cannot listen on %1 port %2: %3").arg(m_Options.address.toString()).arg(m_Options.port).arg(m_pServer->errorString());
+        *why = QStringLiteral("cannot listen on %1 port %2: %3").arg(m_Options.address.toString(), QString::number(m_Options.port), m_pServer->errorString());
         return false;
     }
     m_Tick.start(1000 / m_nFps);
@@ -235,7 +235,7 @@ void CRecorderAgent::OnApplied(const QString& user, quint32 mask)
 {
     if (mask & SettingGroup::kCamera)
         LoadCameraSettings();
-    m_Log.Write(CRecorderLog::System, QStringLiteral("Settings applied by %1 (groups 0x%2)").arg(user).arg(mask, 0, 16));
+    m_Log.Write(CRecorderLog::System, QStringLiteral("Settings applied by %1 (groups 0x%2)").arg(user, QString::number(mask, 16)));
     if ((mask & SettingGroup::kSystem) && m_Options.portFromSettings) {
         const quint16 port = SettingsPort(m_Options.port);
         if (port != m_Options.port)
@@ -276,8 +276,7 @@ quint16 CRecorderAgent::SettingsPort(quint16 current)
         // Shown as far as a port number could go: the stored text may be of any length.
         const QString shown = text.size() > 16 ? text.left(16) + QStringLiteral("...") : text;
         Note(QStringLiteral("Remote port setting \"%1\" refused: not a port number from 1 to 65535; keeping port %2")
-                 .arg(shown)
-                 .arg(current));
+                 .arg(shown, QString::number(current)));
         return current;
     }
     return port;
@@ -297,9 +296,8 @@ void CRecorderAgent::Relisten(quint16 port)
     const QString why = m_pServer->errorString();
     const bool kept = m_pServer->listen(m_Options.address, previous);
     Note(QStringLiteral("Remote port %1 refused: cannot listen on it (%2); %3 port %4")
-             .arg(port)
-             .arg(why, kept ? QStringLiteral("keeping") : QStringLiteral("cannot listen again on"))
-             .arg(previous));
+             .arg(QString::number(port), why, kept ? QStringLiteral("keeping") : QStringLiteral("cannot listen again on"),
+                  QString::number(previous)));
 }
 
 void CRecorderAgent::Note(const QString& line)

@@ -56,7 +56,7 @@ void CRequestBatch::Cancel()
 QString CRequestBatch::Text(const QString& what) const
 {
     if (m_nCount > 0 && m_nStep > 0)
-        return QStringLiteral("%1: %2 of %3\u2026").arg(m_strAction).arg(std::min(m_nStep, m_nCount)).arg(m_nCount);
+        return QStringLiteral("%1: %2 of %3\u2026").arg(m_strAction, QString::number(std::min(m_nStep, m_nCount)), QString::number(m_nCount));
     if (!what.isEmpty())
         return QStringLiteral("%1: %2\u2026").arg(m_strAction, what);
     return m_strAction + u'\u2026';

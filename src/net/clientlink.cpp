@@ -185,8 +185,7 @@ void CClientLink::OnReadyRead()
                 Fail(Throttled,
                      QStringLiteral("The recorder %1 did not check the password of \"%2\": after wrong passwords, or with "
                                     "many logins at once, it checks them only one at a time and slowly. Try again in %3 s.")
-                         .arg(m_Info.DisplayName(), m_Info.user)
-                         .arg((ms + 999) / 1000),
+                         .arg(m_Info.DisplayName(), m_Info.user, QString::number((ms + 999) / 1000)),
                      ms);
                 return;
             }

@@ -32,7 +32,7 @@ ProcessResult Ended(QProcess& process, bool timedOut, int timeoutMs)
     result.errorText = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     if (timedOut) {
         result.outcome = ProcessResult::TimedOut;
-        result.errorText = QStringLiteral("%1 did not finish within %2 seconds.").arg(ProgramName(process.program())).arg(timeoutMs / 1000);
+        result.errorText = QStringLiteral("%1 did not finish within %2 seconds.").arg(ProgramName(process.program()), QString::number(timeoutMs / 1000));
     } else if (process.exitStatus() == QProcess::CrashExit) {
         result.outcome = ProcessResult::Crashed;
         if (result.errorText.isEmpty())

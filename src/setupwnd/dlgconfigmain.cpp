@@ -454,7 +454,7 @@ void CDlgConfigMain::UpdateChangeCount()
     m_RecountTimer.stop();
     m_nChangeCount = int(PendingChanges(true).size());
     const QString caption = GetLangText("W010001");
-    ui->changesButton->setText(m_nChangeCount ? QStringLiteral("%1 (%2)\u2026").arg(caption).arg(m_nChangeCount)
+    ui->changesButton->setText(m_nChangeCount ? QStringLiteral("%1 (%2)\u2026").arg(caption, QString::number(m_nChangeCount))
                                               : caption + QChar(0x2026));
 }
 

@@ -205,14 +205,14 @@ public:
             return Fail(fault, at);
         for (int camera = 0; camera < cameras; ++camera) {
             if (!rows.at(camera).isString())
-                return Fail(Fault::Malformed, QStringLiteral("%1[%2]").arg(at).arg(camera));
+                return Fail(Fault::Malformed, QStringLiteral("%1[%2]").arg(at, QString::number(camera)));
             const QString row = rows.at(camera).toString();
             if (row.size() != kHours)
-                return Fail(fault, QStringLiteral("%1[%2]").arg(at).arg(camera));
+                return Fail(fault, QStringLiteral("%1[%2]").arg(at, QString::number(camera)));
             for (int hour = 0; hour < kHours; ++hour) {
                 const QChar letter = row.at(hour);
                 if (letter.unicode() > 0x7f || !RecordingMode::IsMode(char(letter.unicode())))
-                    return Fail(fault, QStringLiteral("%1[%2]").arg(at).arg(camera));
+                    return Fail(fault, QStringLiteral("%1[%2]").arg(at, QString::number(camera)));
                 plan[camera * kHours + hour] = char(letter.unicode());
             }
         }

@@ -312,7 +312,7 @@ bool CSettingsImport::Stage(CConfigDatabase& config, CUserDatabase& users, CSche
     for (const Plan::SettingStep& step : plan.settings) {
         if (!config.SaveModData(step.code, step.index, step.value, step.defaultValue)) {
             config.RollbackToSavepoint(kSavepoint);
-            return Fail(why, QStringLiteral("The setting %1 (%2) cannot be staged.").arg(step.code).arg(step.index));
+            return Fail(why, QStringLiteral("The setting %1 (%2) cannot be staged.").arg(step.code, QString::number(step.index)));
         }
     }
     if (!users.Savepoint(kSavepoint)) {

@@ -146,7 +146,7 @@ bool CSpecialDayStore::Stage(const QString& date, QByteArrayView plan, QString* 
         return fail(QStringLiteral("%1: not a date").arg(date));
     const QString name = date + QStringLiteral(".tmp");
     if (plan.size() != kPlanSize)
-        return fail(QStringLiteral("%1: a plan is %2 bytes, not %3").arg(name).arg(kPlanSize).arg(plan.size()));
+        return fail(QStringLiteral("%1: a plan is %2 bytes, not %3").arg(name, QString::number(kPlanSize), QString::number(plan.size())));
     if (!QDir().mkpath(m_strFolder))
         return fail(QStringLiteral("%1: cannot create the folder %2").arg(name, m_strFolder));
     QSaveFile file(StagedPlanPath(date));

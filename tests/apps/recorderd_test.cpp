@@ -591,6 +591,34 @@ TEST_F(RecorderAgentTest, AnAppliedTitleAndBrightnessShowInTheLivePictureWithinA
     EXPECT_TRUE(agent.Stop());
 }
 
+TEST_F(RecorderAgentTest, AUserIdThatLooksLikeAPlaceholderIsLoggedAsItIs)
+{
+    const QString user = "ops%2%1";
+    ASSERT_EQ(Agent::SetPassword(recorder, "administrator", "s3cret-Pw\n"), 0);
+    {
+        CUserDatabase users;
+        ASSERT_TRUE(users.OpenUserDB(recorder));
+        users.BeginTran();
+        users.SaveModData("900001", user, user);
+        users.SaveModData("900004", user, "4");  // the "Setup" right
+        users.AppayAll();
+        users.CommitTran();
+    }
+    ASSERT_EQ(Agent::SetPassword(recorder, user, "ops-Pw1\n"), 0);
+    Agent agent(recorder);
+    ASSERT_TRUE(agent.Start());
+    CExtClientMgr client;
+    client.SetBaseDir(ClientBase());
+    client.SetTrustDecider(TrustEveryRecorder);
+    ASSERT_EQ(client.Connect(Record(agent.Port(), user, "ops-Pw1")), 1) << client.LastError().toStdString();
+    ASSERT_EQ(client.ReqConfigFile("config", "config.dat"), 1);
+    Apply(client, {{"000004", "Back door"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TodaysLog().contains("Settings applied by"); }, 5000));
+    EXPECT_TRUE(TodaysLog().contains(",Settings applied by ops%2%1 (groups 0x1)\n")) << TodaysLog().toStdString();
+    client.Disconnect();
+    EXPECT_TRUE(agent.Stop());
+}
+
 TEST_F(RecorderAgentTest, ACameraWithAVideoFileShowsThatFile)
 {
     // A short clip, all red, as the camera's source.
