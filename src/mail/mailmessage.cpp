@@ -3,6 +3,8 @@
 #include "mail/mimewords.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <QUuid>
 
 namespace {
 
@@ -29,6 +31,16 @@ QString AddressList(const QList<CMailMessage::CRecipient>& recipients)
                                                  : name + QStringLiteral(" <") + r.m_sEmailAddress + u'>');
     }
     return entries.join(u',');
+}
+
+// A unique id under the sender's domain; a domain that is not plain
+// letters, digits, dots and hyphens is not copied into the header.
+QString MessageId(const QString& from)
+{
+    static const QRegularExpression domainPattern(QStringLiteral("@([A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*)>?\\s*$"));
+    const QRegularExpressionMatch match = domainPattern.match(from);
+    const QString domain = match.hasMatch() ? match.captured(1) : QStringLiteral("localhost");
+    return u'<' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + domain + u'>';
 }
 
 } // namespace
@@ -85,10 +97,21 @@ void CMailMessage::FormatHeader()
     m_tDateTime = QDateTime::currentDateTime();
     AppendHeaderLine(QStringLiteral("From: ") + m_sFrom);
     AppendHeaderLine(QStringLiteral("To: ") + AddressList(m_Recipients));
-    AppendHeaderLine(QStringLiteral("Cc: ") + AddressList(m_CCRecipients));
+    // An empty "Cc:" is not a valid header field.
+    if (!m_CCRecipients.isEmpty())
+        AppendHeaderLine(QStringLiteral("Cc: ") + AddressList(m_CCRecipients));
     AppendHeaderLine(QStringLiteral("Date: ") + MailDate(m_tDateTime));
-    AppendHeaderLine(QStringLiteral("Subject: ") + MimeWords::HeaderText(m_sSubject));
+    m_sMessageId = MessageId(m_sFrom);
+    AppendHeaderLine(QStringLiteral("Message-ID: ") + m_sMessageId);
+    AppendHeaderLine(QStringLiteral("Subject: ") + MimeWords::HeaderText(FullSubject()));
     AppendHeaderLine(QStringLiteral("X-Mailer: ") + m_sMailerName);
+}
+
+QString CMailMessage::FullSubject() const
+{
+    // A name from an imported file may hold line breaks; they must not split the header.
+    const QString site = m_sSiteName.simplified();
+    return site.isEmpty() ? m_sSubject : u'[' + site + QStringLiteral("] ") + m_sSubject;
 }
 
 void CMailMessage::FormatBody()

@@ -40,9 +40,12 @@ public:
 
     QString m_sFrom;
     QString m_sSubject;
+    // The recorder the mail comes from; put before the subject when given.
+    QString m_sSiteName;
     QString m_sMailerName = QStringLiteral("Tessel Mail");
     QString m_sHeader;
     QDateTime m_tDateTime;  // set when the header is composed
+    QString m_sMessageId;   // set when the header is composed, with its "<>"
     QString m_sBody;
     int m_nCharsPerLine = 76;
 
@@ -51,6 +54,8 @@ protected:
     QList<CRecipient>& Recipients(RECIPIENT_TYPE kind);
     // Appends "\r\n" unless text already ends with it.
     static void EnsureLineEnd(QString& text);
+    // The subject as sent: "[site] subject" when the site is named.
+    QString FullSubject() const;
 
 private:
     QList<CRecipient> m_Recipients;

@@ -84,19 +84,51 @@ TEST(MailMessageTest, HeaderLines)
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], QStringLiteral("From: dvr@example.org"));
     EXPECT_EQ(lines[1], QStringLiteral("To: <a@x.org>,<b@x.org>"));
-    // The line stands even without copy recipients.
-    EXPECT_EQ(lines[2], QStringLiteral("Cc: "));
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Date: ")));
+    // No copy recipients, no "Cc:" line.
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Date: ")));
+    const QRegularExpression id(QStringLiteral("^Message-ID: <[0-9a-f-]{36}@example\\.org>$"));
+    EXPECT_TRUE(id.match(lines[3]).hasMatch()) << lines[3].toStdString();
+    EXPECT_EQ(lines[3].mid(12), mail.m_sMessageId);
     EXPECT_EQ(lines[4], QStringLiteral("Subject: Video loss"));
     EXPECT_EQ(lines[5], QStringLiteral("X-Mailer: Tessel Mail"));
     EXPECT_EQ(lines[6], QString());
     EXPECT_EQ(lines[7], QString());
     EXPECT_EQ(mail.m_sBody, QStringLiteral("Camera 2\r\n"));
 
-    // Composing again starts the header afresh.
+    // Composing again starts the header afresh, under a new id.
+    const QString firstId = mail.m_sMessageId;
     mail.ComposeText();
     EXPECT_EQ(mail.m_sHeader.split(QStringLiteral("\r\n")).size(), 8);
+    EXPECT_NE(mail.m_sMessageId, firstId);
     EXPECT_EQ(mail.m_sBody, QStringLiteral("Camera 2\r\n"));
+}
+
+TEST(MailMessageTest, MessageIdDomainAndSiteInSubject)
+{
+    struct Case {
+        const char* from;
+        const char* site;
+        const char* domain;
+        const char* subject;
+    } cases[] = {
+        {"dvr@example.org", "Gate 3", "example.org", "Subject: [Gate 3] Video loss"},
+        {"DVR <dvr@shop.example.net>", "  ", "shop.example.net", "Subject: Video loss"},
+        // A sender without a plain domain gets none of its text in the id.
+        {"", "", "localhost", "Subject: Video loss"},
+        {"dvr@bad>domain", "", "localhost", "Subject: Video loss"},
+        {"dvr@x.org (home)", "", "localhost", "Subject: Video loss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        CMailMessage mail;
+        mail.m_sFrom = QString::fromUtf8(c.from);
+        mail.m_sSiteName = QString::fromUtf8(c.site);
+        mail.m_sSubject = QStringLiteral("Video loss");
+        mail.AppendRecipient(QStringLiteral("a@x.org"));
+        mail.ComposeText();
+        EXPECT_TRUE(mail.m_sMessageId.endsWith(u'@' + QString::fromUtf8(c.domain) + u'>')) << mail.m_sMessageId.toStdString();
+        EXPECT_TRUE(mail.m_sHeader.contains(QStringLiteral("\r\n") + QString::fromUtf8(c.subject) + QStringLiteral("\r\n")));
+    }
 }
 
 TEST(MailMessageTest, CopyRecipientsAllListedAndBlindOnesNowhere)
@@ -152,7 +184,7 @@ TEST(MailMessageTest, DateLineWithFourDigitYearAndNumericZone)
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         mail.ComposeText();
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-        const QString line = mail.m_sHeader.split(QStringLiteral("\r\n")).value(3);
+        const QString line = mail.m_sHeader.split(QStringLiteral("\r\n")).value(2);
         const QRegularExpressionMatch match = date.match(line);
         ASSERT_TRUE(match.hasMatch()) << line.toStdString();
         EXPECT_EQ(match.captured(3), QString::fromLatin1(c.offset));
