@@ -44,6 +44,35 @@ QString StepText(const CSetupEmailDlg::TestResult& result)
     return {};
 }
 
+// What the operator can do about a failed step.
+QString HintText(const CSetupEmailDlg::TestResult& result)
+{
+    using Step = CSMTP::Step;
+    if (result.timedOut)
+        return GetLangText("C010040");
+    switch (result.step) {
+    case Step::Connect:
+        return GetLangText("C010034");
+    case Step::Greeting:
+    case Step::Hello:
+        return GetLangText("C010035");
+    case Step::Tls:
+        return GetLangText("C010036");
+    case Step::Login:
+        return GetLangText("C010037");
+    case Step::Recipient:
+        return GetLangText("C010038");
+    case Step::Sender:
+    case Step::Data:
+    case Step::Message:
+        return GetLangText("C010039");
+    case Step::None:
+    case Step::Quit:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 CSetupEmailDlg::CSetupEmailDlg(QWidget* parent) : CSubDialog(parent), ui(std::make_unique<Ui::CSetupEmailDlg>())
@@ -68,6 +97,8 @@ void CSetupEmailDlg::OnInitDialog()
         .Bind(Setting::SmtpPassword, ui->passwordEdit)
         .Bind(Setting::SmtpRequireTls, ui->requireTlsCheck);
     m_Binder.Load(0);
+    ui->smtpEdit->setPlaceholderText(QStringLiteral("mail.example.com:587"));
+    ui->smtpEdit->setToolTip(GetLangText("C010041"));
     ui->statusLabel->hide();
 
     connect(ui->testButton, &QPushButton::clicked, this, &CSetupEmailDlg::OnTest);
@@ -113,6 +144,7 @@ void CSetupEmailDlg::OnTest()
     auto mail = std::make_shared<CMIMEMessage>();
     mail->m_sFrom = ui->fromEdit->text();
     mail->m_sSubject = GetLangText("C010012");
+    mail->m_sSiteName = ReadSetting(GetConfigApp().m_ConfigDB, Setting::SiteName, 0);
     mail->m_sBody = GetLangText("C010013");
     mail->AppendRecipientList(ui->toEdit->text(), CMailMessage::TO);
     if (!ui->ccEdit->text().isEmpty())
@@ -214,5 +246,11 @@ QString CSetupEmailDlg::ResultText(const TestResult& result)
             lines << GetLangText("C010028");
         lines << result.refused;
     }
+    // The last line tells what to do next.
+    const QString hint = receiversStopped || (result.sent && !result.refused.isEmpty()) ? GetLangText("C010038")
+                         : result.sent                                                   ? QString()
+                                                                                          : HintText(result);
+    if (!hint.isEmpty())
+        lines << hint;
     return lines.join(u'\n');
 }

@@ -14,8 +14,9 @@ namespace Ui { class CSetupEmailDlg; }
 // receivers, copy receivers, login and whether the connection must be
 // encrypted. "Test" sends a test mail with what the fields hold, on a thread
 // of its own, so the dialog stays usable and the sending can be stopped; the
-// answer names the step that failed and what the server said. OK stores the
-// fields as typed, Cancel stores nothing.
+// answer names the step that failed, what the server said and what to check
+// next. The server box takes "host:port". OK stores the fields as typed,
+// Cancel stores nothing.
 class CSetupEmailDlg : public CSubDialog
 {
     Q_OBJECT

@@ -227,10 +227,38 @@ TEST_F(EmailDlgTest, TestMailIsSentWithTheFieldsNotTheStore)
                                                             "RCPT TO: <ann@example.org>", "RCPT TO: <cc@example.org>",
                                                             "DATA"}));
     EXPECT_TRUE(server.received[5].contains("Subject: DVR test mail\r\n"));
+    EXPECT_TRUE(server.received[5].contains("\r\nMessage-ID: <"));
+    EXPECT_TRUE(server.received[5].contains("\r\nCc: <cc@example.org>\r\n"));
     EXPECT_TRUE(server.received[5].contains("This is a test mail from the DVR."));
     EXPECT_EQ(server.received[6], "QUIT");
     // The test stores nothing.
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
+}
+
+TEST_F(EmailDlgTest, ServerBoxShowsItsFormAndTheMailNamesTheSite)
+{
+    Preset("700001", 0, "Gate 3");
+    FakeSmtpServer server({"220 ready", "250 hello", "250 sender ok", "250 ann ok", "354 go ahead", "250 queued",
+                           "221 bye"});
+    Open();
+    EXPECT_EQ(Edit("smtpEdit")->placeholderText(), "mail.example.com:587");
+    EXPECT_TRUE(Edit("smtpEdit")->toolTip().contains("mail.example.com:587"));
+    EXPECT_TRUE(Edit("smtpEdit")->toolTip().contains("465"));
+
+    RequireTls()->setChecked(false);
+    Type("smtpEdit", server.Address());
+    Type("fromEdit", "dvr@example.org");
+    Type("toEdit", "ann@example.org");
+    QSignalSpy finished(dlg.get(), &CSetupEmailDlg::testFinished);
+    Press("testButton");
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(server.received.size(), 6);
+    const QByteArray& mail = server.received[4];
+    EXPECT_TRUE(mail.contains("\r\nSubject: [Gate 3] DVR test mail\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("\r\nMessage-ID: <")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("@example.org>\r\n")) << mail.toStdString();
+    // No copy receivers, no empty "Cc:" line.
+    EXPECT_FALSE(mail.contains("\r\nCc:")) << mail.toStdString();
 }
 
 TEST_F(EmailDlgTest, FailedTestSaysWhichStepFailedAndWhatTheServerSaid)
@@ -242,6 +270,14 @@ TEST_F(EmailDlgTest, FailedTestSaysWhichStepFailedAndWhatTheServerSaid)
         closedPort = probe.serverPort();
     }
     const QByteArray plainEhlo = "250-fake\r\n250 AUTH LOGIN";
+    // What the operator is told to check next, last of every failure.
+    const QString checkAddress = "Check the server name and the port after \":\" (587, 465, or 25 when none is given).";
+    const QString checkPort = "Check the port: the server may expect 587, or 465 for an encrypted connection.";
+    const QString checkTls =
+        "Check the port; turn off \"Require an encrypted connection\" only for a server on the same network.";
+    const QString checkLogin = "Check the user and password, and that the account allows logins from mail programs.";
+    const QString checkReceivers = "Check the receivers' addresses (TO and CC).";
+    const QString checkSender = "Check the sender address (FROM): servers often accept only their own addresses.";
     struct Case {
         const char* name;
         QList<QByteArray> script;  // empty: nobody listens
@@ -253,23 +289,23 @@ TEST_F(EmailDlgTest, FailedTestSaysWhichStepFailedAndWhatTheServerSaid)
     } cases[] = {
         {"server unreachable", {}, false, {}, {},
          {"The test mail could not be sent.", "The SMTP server could not be reached.",
-          "Unable to connect to SMTP server"},
+          "Unable to connect to SMTP server", checkAddress},
          {}},
         {"greeting refused", {"554 5.3.2 no service"}, false, {}, {},
          {"The test mail could not be sent.", "The SMTP server refused the greeting.", "Server didn't respond.",
-          "Server reply: 554 5.3.2 no service"},
+          "Server reply: 554 5.3.2 no service", checkPort},
          {}},
         {"TLS handshake fails", {"220 ready", "250-fake\r\n250 STARTTLS", "220 go ahead", "<close>"}, true, {}, {},
-         {"The test mail could not be sent.", "The encrypted connection (TLS) to the SMTP server failed."},
+         {"The test mail could not be sent.", "The encrypted connection (TLS) to the SMTP server failed.", checkTls},
          {Hello("EHLO"), "STARTTLS"}},
         {"TLS demanded, not offered", {"220 ready", plainEhlo, "221 bye"}, true, "dvr", "secret",
          {"The test mail could not be sent.", "The encrypted connection (TLS) to the SMTP server failed.",
-          "The SMTP server offers no encrypted connection"},
+          "The SMTP server offers no encrypted connection", checkTls},
          {Hello("EHLO")}},
         {"login refused", {"220 ready", plainEhlo, "334 VXNlcm5hbWU6", "334 UGFzc3dvcmQ6", "535 5.7.8 bad credentials"},
          false, "dvr", "secret",
          {"The test mail could not be sent.", "The SMTP server refused the login (user or password).",
-          "535:failed to authenticate", "Server reply: 535 5.7.8 bad credentials"},
+          "535:failed to authenticate", "Server reply: 535 5.7.8 bad credentials", checkLogin},
          {Hello("EHLO"), "AUTH LOGIN", "ZHZy", "c2VjcmV0"}},
         {"every receiver refused",
          {"220 ready", "250 hello", "250 ok", "550 5.1.1 no such user", "550 5.1.1 no such user",
@@ -277,19 +313,19 @@ TEST_F(EmailDlgTest, FailedTestSaysWhichStepFailedAndWhatTheServerSaid)
          false, {}, {},
          {"The test mail could not be sent.", "The SMTP server refused a receiver.",
           "554:SMTP server not ready for data", "Server reply: 554 5.5.1 no valid recipients",
-          "ann@example.org: 550 5.1.1 no such user", "cc@example.org: 550 5.1.1 no such user"},
+          "ann@example.org: 550 5.1.1 no such user", "cc@example.org: 550 5.1.1 no such user", checkReceivers},
          {}},
         {"one receiver refused, mail sent",
          {"220 ready", "250 hello", "250 ok", "250 ok", "550 5.1.1 no such user", "354 go", "250 queued", "221 bye"},
          false, {}, {},
          {"The test mail has been sent.", "The SMTP server refused a receiver.",
-          "cc@example.org: 550 5.1.1 no such user"},
+          "cc@example.org: 550 5.1.1 no such user", checkReceivers},
          {}},
         {"mail refused", {"220 ready", "250 hello", "250 ok", "250 ok", "250 ok", "354 go", "552 5.3.4 too big",
           "250 reset", "221 bye"},
          false, {}, {},
          {"The test mail could not be sent.", "The SMTP server refused the mail.", "552:SMTP server error",
-          "Server reply: 552 5.3.4 too big"},
+          "Server reply: 552 5.3.4 too big", checkSender},
          {}},
         {"user without password: no login", {"220 ready", plainEhlo, "250 ok", "250 ok", "250 ok", "354 go",
                                               "250 queued", "221 bye"},
@@ -306,9 +342,10 @@ TEST_F(EmailDlgTest, FailedTestSaysWhichStepFailedAndWhatTheServerSaid)
         const QStringList lines = message.split(u'\n');
         // The TLS library's own reason follows; only its start is fixed.
         if (QLatin1String(c.name) == QLatin1String("TLS handshake fails")) {
-            ASSERT_EQ(lines.size(), 3) << message.toStdString();
+            ASSERT_EQ(lines.size(), 4) << message.toStdString();
             EXPECT_TRUE(lines[2].startsWith("TLS with SMTP server failed: ")) << message.toStdString();
-            EXPECT_EQ(lines.mid(0, 2), c.lines);
+            EXPECT_EQ(lines.mid(0, 2), c.lines.mid(0, 2));
+            EXPECT_EQ(lines[3], c.lines[2]);
         } else {
             EXPECT_EQ(lines, c.lines) << message.toStdString();
         }
@@ -381,11 +418,13 @@ TEST_F(EmailDlgTest, ResultTextOfTimeOutAndStop)
         QString text;
     } cases[] = {
         {"time-out at the greeting", R{false, false, "Server didn't respond.", CSMTP::Step::Greeting, true, {}, {}},
-         "The test mail could not be sent.\nThe SMTP server did not answer in time.\nServer didn't respond."},
+         "The test mail could not be sent.\nThe SMTP server did not answer in time.\nServer didn't respond.\n"
+         "Check the server name and port, and that no firewall holds back the connection."},
         {"time-out after the data",
          R{false, false, "SMTP server did not reply in time", CSMTP::Step::Message, true, {}, {}},
          "The test mail could not be sent.\nThe SMTP server did not answer in time.\n"
-         "SMTP server did not reply in time"},
+         "SMTP server did not reply in time\n"
+         "Check the server name and port, and that no firewall holds back the connection."},
         {"stopped", R{false, true, "Cancelled", CSMTP::Step::Connect, false, {}, {}}, "The test mail was stopped."},
     };
     for (const Case& c : cases) {
@@ -458,7 +497,8 @@ TEST_F(EmailDlgTest, TestMailThroughARealServer)
         {"right password", RealSmtpServer::kPassword, {"The test mail has been sent."}},
         {"wrong password", "guess",
          {"The test mail could not be sent.", "The SMTP server refused the login (user or password).",
-          "535:failed to authenticate", "Server reply: 535 5.7.8 Authentication credentials invalid"}},
+          "535:failed to authenticate", "Server reply: 535 5.7.8 Authentication credentials invalid",
+          "Check the user and password, and that the account allows logins from mail programs."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,6 +516,7 @@ TEST_F(EmailDlgTest, TestMailThroughARealServer)
     EXPECT_EQ(headers[u"Subject"].toString(), "DVR test mail");
     EXPECT_EQ(headers[u"To"].toString(), "Ann <ann@example.org>");
     EXPECT_EQ(headers[u"Cc"].toString(), "cc@example.org");
+    EXPECT_TRUE(headers[u"Message-ID"].toString().endsWith("@example.org>"));
     EXPECT_TRUE(server.Message(2).isEmpty());
 }
 
