@@ -1,5 +1,6 @@
 #include "app/configapp.h"
 
+#include "app/addedtexts.h"
 #include "app/recorderlink.h"
 #include "app/safeformat.h"
 #include "platform/gui/prompter.h"
@@ -73,7 +74,15 @@ int CConfigApp::ExitInstance()
 QString CConfigApp::GetLangText(const QString& section, const QString& key) const
 {
     const QString value = CProfileReader::GetString(m_strLangFile, section, key);
-    return value.isEmpty() ? key : value;
+    if (!value.isEmpty())
+        return value;
+    // An older language file lacks the texts added since; those read in English.
+    if (section.trimmed().compare(QLatin1String("SETUP"), Qt::CaseInsensitive) == 0) {
+        const QString english = CAddedTexts::English(QStringView(key).trimmed());
+        if (!english.isNull())
+            return english;
+    }
+    return key;
 }
 
 QString CConfigApp::FormatLangText(const QString& key, const char* conversions, const QVariantList& args) const
