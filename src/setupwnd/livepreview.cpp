@@ -65,6 +65,10 @@ void CLivePreview::Place()
     rect.right = m_PlacedRect.left() + m_PlacedRect.width();
     rect.bottom = m_PlacedRect.top() + m_PlacedRect.height();
     SendHostMessage(host, WM_HOST_COMMAND, kPlaceLive, reinterpret_cast<intptr_t>(&rect), m_pPage);
+    if (m_bCameraPending) {
+        m_bCameraPending = false;
+        SendHostMessage(host, WM_HOST_COMMAND, kShowCamera, m_nCamera, m_pPage);
+    }
 }
 
 void CLivePreview::Show(bool show)
@@ -79,8 +83,14 @@ void CLivePreview::ShowCamera(int camera)
         m_pPanel->ClearFrame();
     m_nCamera = camera;
     CConfigApp& app = GetConfigApp();
-    if (app.m_nConfigType == 1)
-        SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, kShowCamera, camera, m_pPage);
+    if (app.m_nConfigType == 1) {
+        // The host is told a camera only after the place to draw it in, which
+        // it learns once the window is on screen.
+        if (!m_pPanel->window()->isVisible())
+            m_bCameraPending = true;
+        else
+            SendHostMessage(app.m_pDvrWnd, WM_HOST_COMMAND, kShowCamera, camera, m_pPage);
+    }
     else if (app.m_pSession)
         app.m_pSession->SetCamMask(camera);
 }

@@ -64,6 +64,7 @@ private:
     QPointer<QWidget> m_pWindow;  // the window whose moves the rectangle follows
     QRect m_PlacedRect;  // what the host was last told, in screen coordinates
     int m_nCamera = 0;
+    bool m_bCameraPending = false;  // chosen before the host was told where the picture goes
     bool m_bFollowQueued = false;
     std::function<void(int)> m_Chooser;
 };

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 using Msg = FakeHost::Message;
@@ -96,17 +98,34 @@ TEST_F(DlgConfigMainTest, OpeningBeginsWithTheCameraPageAndTellsTheHost)
     EXPECT_EQ(host.dialog, &dlg);
     EXPECT_EQ(dlg.CurrentPage(), CDlgConfigMain::PageCamera);
     EXPECT_EQ(fakes.creations[CDlgConfigMain::PageCamera], 1);
-    // The page's picture shows the dialog's camera, and is placed once the dialog is on screen.
-    EXPECT_EQ(host.Commands(kHost, 1), (QList<Msg>{{kHost, 1, 5}}));
+    // The page's picture shows the dialog's camera. The host learns where
+    // the picture goes once the dialog is on screen, and which camera it
+    // shows only then, after the place, as at every later page switch.
     EXPECT_EQ(fakes.created[CDlgConfigMain::PageCamera]->Preview()->Camera(), 5);
+    EXPECT_TRUE(host.Commands(kHost, 1).isEmpty());
     EXPECT_TRUE(host.Commands(kHost, 2).isEmpty());
     dlg.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Commands(kHost, 2).size() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Commands(kHost, 2).size() == 1; }, 1000));
+    EXPECT_EQ(host.Commands(kHost, 1), (QList<Msg>{{kHost, 1, 5}}));
+    const auto step = [&](uintptr_t command) {
+        return std::find_if(host.messages.cbegin(), host.messages.cend(),
+                            [command](const Msg& m) { return m.message == kHost && m.wParam == command; })
+            - host.messages.cbegin();
+    };
+    EXPECT_LT(step(2), step(1)) << "placed before shown";
     EXPECT_EQ(fakes.creations.count(CDlgConfigMain::PageFrame), 0u);  // created on first show only
     EXPECT_EQ(dlg.findChild<CInfobarCtrl*>()->GetTitle(), GetLangText("M010002"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("DVR Config"));
     EXPECT_EQ(dlg.size(), QSize(1024, 768));
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A page opened later: placed, then shown.
+    fakes.setup[CDlgConfigMain::PageFrame] = [](FakePage& p) { p.preview = true; };
+    host.messages.clear();
+    dlg.ShowPage(CDlgConfigMain::PageFrame);
+    ASSERT_EQ(host.Commands(kHost, 1).size(), 1);
+    ASSERT_EQ(host.Commands(kHost, 2).size(), 1);
+    EXPECT_LT(step(2), step(1)) << "placed before shown";
 }
 
 TEST_F(DlgConfigMainTest, ReadsDiskMasksFromTheRegistry)
