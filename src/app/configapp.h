@@ -5,6 +5,7 @@
 #include "store/configdatabase.h"
 #include "store/userdatabase.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QImage>
 #include <QString>
@@ -54,6 +55,11 @@ public:
     ISoundPlayer& SoundPlayer() const;
     // Replaces the sound player (tests install a fake one); null restores the real one.
     void SetSoundPlayer(std::unique_ptr<ISoundPlayer> player);
+    // The local date and time the pages go by ("today" of a calendar, the
+    // day a schedule opens on).
+    QDateTime Now() const { return m_tFixedNow.isValid() ? m_tFixedNow : QDateTime::currentDateTime(); }
+    // Holds Now() at a fixed time (tests); an invalid time restores the system clock.
+    void SetNow(const QDateTime& fixed) { m_tFixedNow = fixed; }
 
     int m_nCurCamera = 0;
     bool m_bSkinLoaded = false;
@@ -78,6 +84,7 @@ public:
 private:
     mutable std::unique_ptr<IPrompter> m_pPrompter;  // made on first use
     mutable std::unique_ptr<ISoundPlayer> m_pSoundPlayer;  // made on first use
+    QDateTime m_tFixedNow;
 };
 
 // The one application object, made on first use. Only the library's unload

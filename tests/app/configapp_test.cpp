@@ -203,4 +203,18 @@ TEST_F(HklmTest, UnwritableStoreFailsWithFalse)
     EXPECT_EQ(reg.GetInt("SITEINFO", "VIDEOTYPE", 2), 2u);
 }
 
+TEST_F(ConfigAppTest, ClockFollowsTheSystemUntilHeldAndAfterRelease)
+{
+    CConfigApp& app = GetConfigApp();
+    const auto nearSystem = [&app] {
+        return qAbs(app.Now().secsTo(QDateTime::currentDateTime())) <= 2;
+    };
+    EXPECT_TRUE(nearSystem());
+    const QDateTime held(QDate(2031, 2, 28), QTime(23, 59, 30));
+    app.SetNow(held);
+    EXPECT_EQ(app.Now(), held);
+    app.SetNow(QDateTime());
+    EXPECT_TRUE(nearSystem());
+}
+
 } // namespace

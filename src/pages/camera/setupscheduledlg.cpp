@@ -16,7 +16,7 @@ QString SchedulePath()
 
 int Today()
 {
-    return QDate::currentDate().dayOfWeek() % 7;  // Qt counts Sunday as 7
+    return GetConfigApp().Now().date().dayOfWeek() % 7;  // Qt counts Sunday as 7
 }
 
 } // namespace

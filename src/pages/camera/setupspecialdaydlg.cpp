@@ -48,7 +48,7 @@ CGridScheduleSetup* CSetupSpecialDayDlg::Grid() const
 void CSetupSpecialDayDlg::OnInitDialog()
 {
     ui->setupUi(this);
-    ui->datePicker->setDate(QDate::currentDate());
+    ui->datePicker->setDate(GetConfigApp().Now().date());
     ui->planGrid->Setup();
     FillList();
     ui->planGrid->ShowPlan(m_Plan);

@@ -2,6 +2,7 @@
 
 #include "ui_setupdatetypedlg.h"
 
+#include "app/configapp.h"
 #include "store/convertdatetype.h"
 #include "store/settingcatalogue.h"
 
@@ -17,7 +18,7 @@ const char* const kPatterns[CSetupDatetypeDlg::kTypeCount] = {
 
 CSetupDatetypeDlg::CSetupDatetypeDlg(QWidget* parent, QDate today)
     : CSubDialog(parent), ui(std::make_unique<Ui::CSetupDatetypeDlg>()),
-      m_strToday(QString::asprintf("%d%02d%02d", today.year(), today.month(), today.day()))
+      m_strToday((today.isValid() ? today : GetConfigApp().Now().date()).toString(QStringLiteral("yyyyMMdd")))
 {
     OnInitDialog();
 }

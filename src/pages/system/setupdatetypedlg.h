@@ -19,8 +19,8 @@ class CSetupDatetypeDlg : public CSubDialog
 public:
     static constexpr int kTypeCount = 9;
 
-    // today: the date the preview shows.
-    explicit CSetupDatetypeDlg(QWidget* parent = nullptr, QDate today = QDate::currentDate());
+    // today: the date the preview shows; without one, the application's today.
+    explicit CSetupDatetypeDlg(QWidget* parent = nullptr, QDate today = QDate());
     ~CSetupDatetypeDlg() override;
 
     int DateType() const { return m_nDateType; }

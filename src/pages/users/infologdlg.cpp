@@ -111,7 +111,11 @@ void CInfoLogDlg::OnInitDialog()
     ui->logList->verticalHeader()->setDefaultSectionSize(ui->logList->fontMetrics().height() + 4);
     ui->logList->viewport()->installEventFilter(this);
 
-    const QDate yesterday = QDate::currentDate().addDays(-1);
+    // The calendar opens on the application's today, not the system's.
+    const QDate today = GetConfigApp().Now().date();
+    ui->calendar->setSelectedDate(today);
+    ui->calendar->setCurrentPage(today.year(), today.month());
+    const QDate yesterday = today.addDays(-1);
     ui->deleteFromDate->setDate(yesterday);
     ui->deleteToDate->setDate(yesterday);
     for (const char* key : {"L010004", "L010005", "L010006"})
@@ -371,7 +375,7 @@ void CInfoLogDlg::OnDeleteLog()
 {
     const QDate from = ui->deleteFromDate->date();
     const QDate to = ui->deleteToDate->date();
-    const QDate today = QDate::currentDate();
+    const QDate today = GetConfigApp().Now().date();
     if (from > to || from >= today) {
         Message("L010018");
         return;

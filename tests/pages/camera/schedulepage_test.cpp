@@ -1,4 +1,5 @@
 #include "basefixture.h"
+#include "fixedclock.h"
 #include "griddriver.h"
 
 #include "app/configapp.h"
@@ -128,6 +129,22 @@ TEST_F(SchedulePageTest, OpensOnTodayAndEachDayBoxShowsItsDayInItsColours)
         EXPECT_EQ(grid->GetItemFgColour(grid->CameraCount(), kHours), colour) << day;
     }
     EXPECT_EQ(page->CountScheduleChanges(), 0) << "showing changes nothing";
+}
+
+TEST_F(SchedulePageTest, OpensOnTheApplicationsTodayNotTheSystems)
+{
+    WriteFile("config/Schedule.dat", WeekOfLetters());
+    // 2030-06-02 is a Sunday; the week runs Sunday (0) to Saturday (6).
+    for (int day = 0; day < kDays; ++day) {
+        SCOPED_TRACE(day);
+        const FixedClock clock(QDate(2030, 6, 2).addDays(day));
+        Open();
+        QString only(kDays, u'-');
+        only[day] = QChar(u'0' + day);
+        EXPECT_EQ(Ticked(), only);
+        EXPECT_EQ(page->ShownDay(), day);
+        page.reset();
+    }
 }
 
 TEST_F(SchedulePageTest, GridHasACellForEachCameraAndHourWithItsHeadings)

@@ -1,5 +1,6 @@
 #include "basefixture.h"
 #include "fakesession.h"
+#include "fixedclock.h"
 #include "griddriver.h"
 #include "scriptedprompter.h"
 
@@ -134,6 +135,13 @@ TEST_F(SpecialDayPageTest, ListsTheStoredDaysAndShowsTheOneChosen)
     EXPECT_EQ(grid->Letters(), QByteArray(16 * kHours, 'S'));
     EXPECT_EQ(page->CountSpecialDayChanges(), 0);
     EXPECT_EQ(Read("2026-01-01.ss"), newYear) << "showing changes nothing";
+}
+
+TEST_F(SpecialDayPageTest, ThePickerOpensOnTheApplicationsToday)
+{
+    const FixedClock clock(QDate(2031, 12, 24));
+    Open();
+    EXPECT_EQ(picker->date(), QDate(2031, 12, 24));
 }
 
 TEST_F(SpecialDayPageTest, AddingADayTwiceListsItOnceAndStagesTheNewPlan)

@@ -1,3 +1,4 @@
+#include "fixedclock.h"
 #include "scriptedprompter.h"
 #include "settingsfixture.h"
 
@@ -48,6 +49,14 @@ TEST_F(DatetypeDlgTest, ListAndCaptions)
     // Nothing stored: the first pattern.
     EXPECT_EQ(List()->currentRow(), 0);
     EXPECT_EQ(Preview(), "2009-12-04");
+}
+
+TEST_F(DatetypeDlgTest, WithoutADateThePreviewShowsTheApplicationsToday)
+{
+    const FixedClock clock(QDate(2031, 7, 9));
+    dlg = std::make_unique<CSetupDatetypeDlg>();
+    dlg->show();
+    EXPECT_EQ(Preview(), "2031-07-09");
 }
 
 TEST_F(DatetypeDlgTest, PreviewOfEachPatternAndOkStoresIt)

@@ -1,5 +1,6 @@
 #include "basefixture.h"
 #include "fakesession.h"
+#include "fixedclock.h"
 #include "scriptedprompter.h"
 
 #include "app/configapp.h"
@@ -376,12 +377,18 @@ protected:
         return QDir(PathInBase("LOG")).entryList(QDir::Files, QDir::Name);
     }
 
-    const QDate today = QDate::currentDate();
+    // The application's today, far from the system's, so no rule can fall
+    // back on the system date unnoticed.
+    const QDate today{2031, 3, 15};
+    const FixedClock clock{today};
 };
 
 TEST_F(InfoLogDeleteTest, OnlyPastDayFilesInsideTheRangeAreDeletedAfterTheQuestion)
 {
     Open();
+    EXPECT_EQ(Child<QCalendarWidget>("calendar")->selectedDate(), today);
+    EXPECT_EQ(Child<QCalendarWidget>("calendar")->monthShown(), 3);
+    EXPECT_EQ(Child<QCalendarWidget>("calendar")->yearShown(), 2031);
     EXPECT_EQ(Child<QDateEdit>("deleteFromDate")->date(), today.addDays(-1));
     EXPECT_EQ(Child<QDateEdit>("deleteToDate")->date(), today.addDays(-1));
     const QStringList all = Left();
