@@ -6,6 +6,7 @@
 #include "app/recorderlink.h"
 #include "app/requestbatch.h"
 #include "platform/gui/prompter.h"
+#include "store/settingcatalogue.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -40,6 +41,7 @@ struct CInfoLogDlg::Reading
     int number;
     QString stem;
     bool wholeDay;
+    QString heading;
     std::shared_ptr<const CDayLogFile> file;
     QStringList times;
 };
@@ -252,6 +254,16 @@ void CInfoLogDlg::StartReading(const QString& stem, std::optional<CDayLogFile::R
     reading->number = ++m_nReading;
     reading->stem = stem;
     reading->wholeDay = !range;
+    // A printout must say which day, log and hours its rows are.
+    QStringList heading;
+    const QString site = ReadSetting(GetConfigApp().m_ConfigDB, Setting::SiteName, 0).simplified();
+    if (!site.isEmpty())
+        heading << site;
+    const QDate day = QDate::fromString(stem, QStringLiteral("yyyyMMdd"));
+    heading << (day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : stem) << ui->typeCombo->currentText()
+            << (range ? ui->fromCombo->currentText() + QStringLiteral(" - ") + ui->toCombo->currentText()
+                      : QStringLiteral("00:00:00 - 23:59:59"));
+    reading->heading = heading.join(QStringLiteral("   "));
     const QString folder = LogFolder();
     const QString path = folder.isEmpty() ? QString() : folder + LogFileName(stem);
     const int type = kTypes[std::clamp(ui->typeCombo->currentIndex(), 0, 2)];
@@ -283,6 +295,7 @@ void CInfoLogDlg::OnReadingDone()
         return;  // a later reading replaced it
     m_nShown = reading->number;
     m_pModel->SetFile(reading->file);
+    m_strPrintHeading = reading->heading;
     if (reading->wholeDay) {
         m_pFromTimes->setStringList(reading->times);
         m_pToTimes->setStringList(reading->times);
@@ -346,14 +359,18 @@ void CInfoLogDlg::PrintList(QPrinter& printer) const
         font.setPointSizeF(10 * (page.width() - 100 * dot) / ruleWidth);
     painter.setFont(font);
     const QFontMetricsF metrics(font, &printer);
-    // Row 59, the last rule, must end on the page.
-    const double h = std::min(metrics.lineSpacing(), page.height() / 60.0);
+    // Row 61, the page number below the last rule, must end on the page.
+    const double h = std::min(metrics.lineSpacing(), page.height() / 62.0);
     const auto text = [&](int row, int x, const QString& s) {
         painter.drawText(QPointF(x * dot, row * h + metrics.ascent()), s);
     };
     const int count = m_pModel->rowCount();
+    const int pages = std::max(1, (count + kRowsPerPage - 1) / kRowsPerPage);
     int next = 0;
+    int pageNumber = 0;
     do {
+        ++pageNumber;
+        text(3, 100, m_strPrintHeading);
         text(5, 250, GetLangText("L010001"));
         text(5, 800, GetLangText("L010002"));
         text(5, 1400, GetLangText("L010003"));
@@ -365,6 +382,8 @@ void CInfoLogDlg::PrintList(QPrinter& printer) const
         }
         if (row == 7 + kRowsPerPage)
             text(row, 100, rule);
+        text(7 + kRowsPerPage + 2, 100,
+             GetConfigApp().FormatLangText(QStringLiteral("L010023"), "dd", {pageNumber, pages}));
         if (next < count)
             printer.newPage();
     } while (next < count);

@@ -66,6 +66,7 @@ private:
     QStringListModel* m_pFromTimes = nullptr;
     QStringListModel* m_pToTimes = nullptr;
     QString m_strDay;
+    QString m_strPrintHeading;  // what the list shows: site, day, log type, time range
     int m_nRows = 0;
     int m_nReading = 0;  // the reading whose result is wanted
     int m_nShown = 0;    // the reading the list shows

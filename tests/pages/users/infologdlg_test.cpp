@@ -294,6 +294,10 @@ TEST_F(InfoLogDlgTest, PrintingPutsFiftyTwoRowsOnAPageUnderTheHeader)
         int rows;
         int pages;
     } cases[] = {{0, 1}, {52, 1}, {53, 2}, {105, 3}};
+    OpenDatabases();
+    ASSERT_TRUE(GetConfigApp().m_ConfigDB.SaveModData(QStringLiteral("700001"), 0, QStringLiteral("Gate 3"),
+                                                      QStringLiteral("\x01")));
+    ASSERT_TRUE(GetConfigApp().m_ConfigDB.AppayAll());
     for (const auto& c : cases) {
         QByteArray text;
         for (int r = 1; r <= c.rows; ++r)
@@ -323,16 +327,20 @@ TEST_F(InfoLogDlgTest, PrintingPutsFiftyTwoRowsOnAPageUnderTheHeader)
         const QStringList first = PdfPageText(pdf, 1);
         if (first.isEmpty())
             continue;  // no way to read the text back here
-        EXPECT_EQ(first.value(0), "Time Event Description");
-        EXPECT_EQ(first.value(1), QString(86, u'='));
+        // The heading names the site, the day, the log and the hours.
+        const QString heading = "Gate 3 2024-02-10 System log 00:00:00 - 23:59:59";
+        EXPECT_EQ(first.value(0), heading);
+        EXPECT_EQ(first.value(1), "Time Event Description");
+        EXPECT_EQ(first.value(2), QString(86, u'='));
         for (int page = 1; page <= c.pages; ++page) {
             const QStringList lines = page == 1 ? first : PdfPageText(pdf, page);
-            QStringList expected{"Time Event Description", QString(86, u'=')};
+            QStringList expected{heading, "Time Event Description", QString(86, u'=')};
             for (int r = (page - 1) * CInfoLogDlg::kRowsPerPage + 1; r <= std::min(c.rows, page * CInfoLogDlg::kRowsPerPage); ++r)
                 expected << QStringLiteral("10:%1:00 Entry %2").arg(r % 60, 2, 10, QChar('0')).arg(r, 3, 10, QChar('0'));
             // A full page ends with a second rule.
             if (page * CInfoLogDlg::kRowsPerPage <= c.rows)
                 expected << QString(86, u'=');
+            expected << QStringLiteral("Page %1 of %2").arg(page).arg(c.pages);
             QStringList shown = lines;
             shown.removeAll(QString());
             EXPECT_EQ(shown, expected) << "page " << page << " of " << c.rows << " rows";
