@@ -285,6 +285,31 @@ QStringList PdfPageText(const QString& path, int page)
     return lines;
 }
 
+TEST_F(InfoLogDlgTest, APrintedSearchIsHeadedByItsHoursAndNoSiteWhenNoneIsNamed)
+{
+    WriteLog(kDay, kDayLog);
+    Open();
+    ShowDay(kDay);
+    Search("08:00:00", "09:30:00");
+    ASSERT_EQ(Rows().size(), 4);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString pdf = out.filePath("search.pdf");
+    prompter->dialogHandlers.push_back([&](QDialog* dialog) {
+        auto* print = qobject_cast<QPrintDialog*>(dialog);
+        print->printer()->setOutputFormat(QPrinter::PdfFormat);
+        print->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    Click("printButton");
+    QStringList lines = PdfPageText(pdf, 1);
+    if (lines.isEmpty())
+        GTEST_SKIP() << "ghostscript (gs) is needed to read the printout back";
+    lines.removeAll(QString());
+    EXPECT_EQ(lines.value(0), "2024-02-10 System log 08:00:00 - 09:30:00");
+    EXPECT_EQ(lines.value(lines.size() - 1), "Page 1 of 1");
+}
+
 TEST_F(InfoLogDlgTest, PrintingPutsFiftyTwoRowsOnAPageUnderTheHeader)
 {
     QTemporaryDir out;
