@@ -41,6 +41,7 @@ constexpr CAddedTexts::Entry kTexts[] = {
     {"H010028", "Set the picture, title, links and pan/tilt of all %d cameras back to their defaults?"},
     {"J020018", "Not mounted"},
     {"L010022", "Delete the logs of the days from %s to %s?"},
+    {"L010023", "Page %d of %d"},
     {"R010018", "Recording mode of each camera and hour"},
     {"R010019", "Special days"},
     {"R010020", "Date of the special day"},
