@@ -59,9 +59,11 @@ void CSetupMotionDlg::OnInitDialog()
     m_pMotion->setAccessibleDescription(help);
     BindSettings();
     LoadCamera(0);
-    m_Sound.Init();
-    if (!IsLocal()) {
-        // The alarm sound is chosen on the recorder itself.
+    if (IsLocal()) {
+        m_Sound.Init();
+    } else {
+        // The alarm sound is chosen on the recorder itself; a remote run keeps
+        // out of this PC's base folder.
         ui->waveCheck->setEnabled(false);
         ui->loadWaveButton->setEnabled(false);
         ui->playButton->setEnabled(false);

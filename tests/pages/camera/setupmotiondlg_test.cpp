@@ -565,6 +565,7 @@ TEST_F(SetupMotionDlgTest, RemotelyTheRecorderShowsTheCameraAndKeepsItsSound)
     EXPECT_TRUE(Check("waveCheck")->isChecked());
     page->SaveMotionData();
     EXPECT_EQ(Value("500001", 2), QStringLiteral("32")) << "the recorder's choice is kept";
+    EXPECT_FALSE(QFileInfo::exists(PathInBase("Wave"))) << "nothing of a remote run lands in the base folder";
 }
 
 TEST_F(SetupMotionDlgTest, AnIpServerBoardHasNoControlOutputLink)
