@@ -131,6 +131,7 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"F010030", "d", {8}},
         {"H010028", "d", {16}},
         {"L010022", "ss", {QStringLiteral("2025-03-01"), QStringLiteral("2025-03-09")}},
+        {"L010023", "dd", {2, 5}},
         {"V010004", "c", {QChar(u'Q')}},
         {"V010044", "s", {QStringLiteral("libformat")}},
         {"V010008", "d", {32}},
