@@ -414,13 +414,21 @@ void CInfoLogDlg::OnDeleteLog()
 
     // Only days that have a log: a range of years asks for no request per day.
     IRecorderLink* session = IsLocal() ? nullptr : app.m_pSession;
+    // The recorder's index says which days it has; without a fresh copy the marks could be of days long gone.
+    const auto readIndex = [this, &app, session](const QString& failure) {
+        if (session->ReqConfigFile(kLogFolder, kLogList))
+            return true;
+        app.Prompter().MessageBox(this, failure.arg(session->LastRequestError()), GetLangText("A010019"),
+                                  QMessageBox::Ok, QMessageBox::Warning);
+        return false;
+    };
     int deleted = 0;
     qsizetype chosen = 0;
     bool cancelled = false;
     {
         CRequestBatch batch(QStringLiteral("Deleting log days"));
-        if (session)
-            session->ReqConfigFile(kLogFolder, kLogList);
+        if (session && !readIndex(QStringLiteral("The recorder's list of log days could not be read (%1); nothing was deleted.")))
+            return;
         QStringList names;
         for (const QDate& day : LoggedDays(false)) {
             if (day >= from && day <= to)
@@ -441,7 +449,8 @@ void CInfoLogDlg::OnDeleteLog()
     }
     // The recorder rewrote its index; marks follow it. Asked after a cancel too.
     if (session && deleted)
-        session->ReqConfigFile(kLogFolder, kLogList);
+        readIndex(QStringLiteral("The logs were deleted, but the recorder's list of log days could not be read again (%1); "
+                                 "the marked days may be out of date."));
     if (cancelled)
         app.Prompter().MessageBox(this,
                                   QStringLiteral("Deleting was cancelled: the logs of %1 of %2 days were deleted.")

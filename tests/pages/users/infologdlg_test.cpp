@@ -481,10 +481,15 @@ class CopyingSession : public FakeSession
 public:
     QString recorder;  // the recorder's base folder, ends with '/'
     bool refuseDeletes = false;
+    bool refuseIndex = false;
 
     int ReqConfigFile(const QString& folder, const QString& file) override
     {
         FakeSession::ReqConfigFile(folder, file);
+        if (refuseIndex && file == "Log.lst") {
+            lastError = "no answer within 15 s";
+            return 0;
+        }
         const QString from = recorder + folder + u'/' + file;
         const QString to = LocalFolder() + folder + u'/' + file;
         QDir().mkpath(LocalFolder() + folder);
@@ -603,6 +608,29 @@ TEST_F(InfoLogRemoteTest, ADateTheIndexRepeatsIsDeletedWithOneRequest)
     Wait();
     EXPECT_EQ(session.Matching("SendCommandDelFile"),
               (QStringList{"SendCommandDelFile LOG/" + old + ".log", "SendCommandDelFile LOG/" + older + ".log"}));
+}
+
+TEST_F(InfoLogRemoteTest, AnIndexThatCannotBeReadStopsTheDeleteAndSaysWhy)
+{
+    const QDate today = QDate::currentDate();
+    const QByteArray old = CDayLogFile::Stem(today.addDays(-3)).toLatin1();
+    WriteRecorderFile("LOG/" + old + ".log", kDayLog);
+    WriteRecorderFile("LOG/Log.lst", old);
+    ASSERT_EQ(session.ReqConfigFile("LOG", "Log.lst"), 1);
+
+    Open();
+    session.calls.clear();
+    session.refuseIndex = true;
+    prompter->answers.push_back(QMessageBox::Yes);
+    Child<QDateEdit>("deleteFromDate")->setDate(QDate(2000, 1, 1));
+    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
+    Click("deleteButton");
+    Wait();
+    EXPECT_TRUE(session.Matching("SendCommandDelFile").isEmpty());
+    ASSERT_EQ(prompter->boxes.size(), 2);
+    EXPECT_EQ(prompter->boxes[1].text,
+              "The recorder's list of log days could not be read (no answer within 15 s); nothing was deleted.");
+    EXPECT_TRUE(QFile::exists(session.recorder + "LOG/" + old + ".log"));
 }
 
 // Deletions the recorder answers as the network client waits for them:
