@@ -294,22 +294,13 @@ CRemoteProtocol::Message RawClient::Wait(uint32_t id, int timeoutMs)
         return m_Early.take(id);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const CFrameReader::Result r = m_Reader.Read(m_Socket);
-        if (r == CFrameReader::Invalid)
-            break;
-        if (r == CFrameReader::Ready) {
-            CRemoteProtocol::Message m = m_Reader.Take();
-            if (m.type == CRemoteProtocol::Frame)
-                continue;
-            if (m.id == id)
-                return m;
-            m_Early.insert(m.id, std::move(m));
-            continue;
-        }
-        if (m_Socket.state() != QAbstractSocket::ConnectedState)
-            break;
-        QTest::qWait(5);
+    for (qint64 left = timeoutMs; left > 0; left = timeoutMs - timer.elapsed()) {
+        CRemoteProtocol::Message m = Next(int(left));
+        if (m.type == 0)
+            break;  // nothing more came, or the connection ended
+        if (m.id == id)
+            return m;
+        m_Early.insert(m.id, std::move(m));
     }
     return {};
 }
