@@ -57,15 +57,20 @@ QString SuggestedName()
 }
 
 // In remote mode, the road to the recorder's special days, with its list
-// fetched again: an apply of this run may have changed it. Null in local mode.
-std::unique_ptr<CSpecialDayLink> FreshSpecialDayList()
+// fetched again: an apply of this run may have changed it. Null in local
+// mode. False, with why, when the list could not be fetched: the days of an
+// older copy would pass for the recorder's.
+bool FreshSpecialDayList(std::unique_ptr<CSpecialDayLink>& link, QString* why)
 {
     CConfigApp& app = GetConfigApp();
+    link.reset();
     if (!app.m_pSession)
-        return nullptr;
-    auto link = std::make_unique<CSpecialDayLink>(*app.m_pSession);
-    link->Fetch(QLatin1String(CSpecialDayStore::kListFile));
-    return link;
+        return true;
+    link = std::make_unique<CSpecialDayLink>(*app.m_pSession);
+    if (link->Fetch(QLatin1String(CSpecialDayStore::kListFile)))
+        return true;
+    *why = QStringLiteral("the recorder's list of special days could not be read: %1").arg(app.m_pSession->LastRequestError());
+    return false;
 }
 
 } // namespace
@@ -113,14 +118,18 @@ bool CConfigTransfer::Export()
     std::optional<CRequestBatch> reading;
     if (app.m_pSession)
         reading.emplace(QStringLiteral("Reading the recorder's special days"));
-    std::unique_ptr<CSpecialDayLink> link = FreshSpecialDayList();
+    std::unique_ptr<CSpecialDayLink> link;
+    QString why;
+    if (!FreshSpecialDayList(link, &why)) {
+        Tell(Text("X010006", why), true);
+        return false;
+    }
     CSpecialDayStore days(CSpecialDayStore::FolderIn(app.FilesDir()), link.get());
 
     // A user deleted and not yet applied is gone only inside the dialog's open
     // transaction; a connection of its own reads the users as applied.
     CUserDatabase users;
     CSettingsArchive::Contents contents;
-    QString why;
     if (!users.OpenUserDB(app.FilesDir())) {
         Tell(Text("X010006", users.LastError()), true);
         return false;
@@ -169,10 +178,14 @@ bool CConfigTransfer::Import()
         return false;
 
     // The special-day page's store reads the recorder's list from the same folder.
-    FreshSpecialDayList();
+    std::unique_ptr<CSpecialDayLink> link;
+    QString why;
+    if (!FreshSpecialDayList(link, &why)) {
+        Tell(Text("X010009", why), true);
+        return false;
+    }
     const CSettingsImport import(std::move(contents), RecorderCounts::Of(app.m_HwInfo));
     CSettingsImport::Outcome outcome;
-    QString why;
     if (!import.Preview(app.m_ConfigDB, app.m_UserDB, *schedule, *days, outcome, &why)) {
         Tell(Text("X010009", why), true);
         return false;

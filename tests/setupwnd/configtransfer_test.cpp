@@ -1,4 +1,5 @@
 #include "fakehost.h"
+#include "fakesession.h"
 #include "scriptedprompter.h"
 #include "settingsfixture.h"
 
@@ -145,6 +146,24 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     for (const char* absent : {"Staged only", "smtp-pw-123", "ipserver-pw-456", "alice-pw-789", "$argon2"})
         EXPECT_FALSE(file.contains(absent)) << absent;
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), SettingGroup::kCamera) << "the staged title stays staged";
+}
+
+// A copy made while the recorder's list of special days could not be read
+// would pass for whole without them.
+TEST_F(ConfigTransferTest, ARecordersSpecialDayListThatCannotBeReadStopsTheExport)
+{
+    OpenDialog(16);
+    auto session = std::make_unique<FakeSession>();
+    session->failFile = "Special.lst";
+    session->lastError = "no answer within 15 s";
+    GetConfigApp().m_pSession = session.get();
+    prompter->fileAnswers.push_back(File("copy"));
+    Click("exportButton");
+    GetConfigApp().m_pSession = nullptr;
+    EXPECT_EQ(prompter->Texts(),
+              QStringList{GetConfigApp().FormatLangText(
+                  "X010006", "s", {"the recorder's list of special days could not be read: no answer within 15 s"})});
+    EXPECT_FALSE(QFile::exists(File("copy.dvrsettings")));
 }
 
 TEST_F(ConfigTransferTest, ExportWithChangesStagedAsksWhetherToApplyFirst)
