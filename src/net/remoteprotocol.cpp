@@ -39,6 +39,10 @@ int64_t CRemoteProtocol::PayloadLimit(uint16_t type)
         return 4;
     case CamMask:
         return 5 * 4;
+    case StatusInfo:
+        return 0;
+    case StatusInfoReply:
+        return 4 + 3 * (4 + kMaxTextField) + 4 + 8 + 4;
     case Frame:
         return 5 * 4 + 8 + 4 + kMaxFrameData;
     default:
@@ -188,6 +192,53 @@ bool CRemoteProtocol::ReadBoardInfoReply(const QByteArray& payload, uint32_t& st
     static_assert(sizeof(tagHwInfo) == sizeof fields);
     std::memcpy(&info, fields, sizeof fields);
     return r.Done();
+}
+
+namespace {
+
+// At most kMaxTextField bytes of UTF-8, never half a character.
+QString CutToField(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= CRemoteProtocol::kMaxTextField)
+        return text;
+    qsizetype n = CRemoteProtocol::kMaxTextField;
+    while (n > 0 && (uint8_t(utf8[n]) & 0xC0) == 0x80)
+        --n;
+    return QString::fromUtf8(utf8.left(n));
+}
+
+} // namespace
+
+QByteArray CRemoteProtocol::WriteStatusInfoReply(const RecorderStatus& status)
+{
+    return Writer()
+        .U32(Ok)
+        .Text(CutToField(status.model))
+        .U32(status.cameras)
+        .Text(CutToField(status.version))
+        .U64(status.lastApplyMs)
+        .U32(status.lastResult)
+        .Text(CutToField(status.lastText))
+        .Data();
+}
+
+bool CRemoteProtocol::ReadStatusInfoReply(const QByteArray& payload, uint32_t& status, RecorderStatus& out)
+{
+    Reader r(payload);
+    if (!r.U32(status))
+        return false;
+    if (status != Ok)
+        return r.Done();
+    RecorderStatus read;
+    if (!r.Text(read.model) || !r.U32(read.cameras) || !r.Text(read.version) || !r.U64(read.lastApplyMs)
+        || !r.U32(read.lastResult) || !r.Text(read.lastText) || !r.Done())
+        return false;
+    if (read.cameras > 64 || read.lastResult > RecorderStatus::ApplyFailed
+        || (read.lastResult == RecorderStatus::NoApply) != (read.lastApplyMs == 0))
+        return false;
+    out = std::move(read);
+    return true;
 }
 
 bool CRemoteProtocol::ReadGetFileReply(const QByteArray& payload, uint32_t& status, QByteArrayView& content)

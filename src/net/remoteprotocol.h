@@ -53,6 +53,10 @@ struct tagHwInfo;
 //   - A connection that ends drops its set.
 // Requests may be sent without waiting for their answers; they are handled
 // and answered in order.
+//
+// StatusInfo asks what the recorder is and how its last commit went (see
+// RecorderStatus); a recorder older than it closes the connection at the
+// unknown type, which older clients never send.
 class CRemoteProtocol
 {
 public:
@@ -77,6 +81,8 @@ public:
         StageFile = 13,     // client: folder, file, content
         StageDelete = 14,   // client: folder, file
         Commit = 15,        // client: change mask
+        StatusInfo = 16,    // client: nothing
+        StatusInfoReply = 17, // status; when Ok: model, cameras, version, last commit's time, result and text
         TypeCount
     };
 
@@ -172,6 +178,22 @@ public:
     static bool ReadLoginReply(const QByteArray& payload, uint32_t& status, uint32_t& waitMs);
     static bool ReadBoardInfoReply(const QByteArray& payload, uint32_t& status, tagHwInfo& info);
     static bool ReadGetFileReply(const QByteArray& payload, uint32_t& status, QByteArrayView& content);
+
+    // What a StatusInfoReply tells after its Ok status.
+    struct RecorderStatus
+    {
+        enum LastResult : uint32_t { NoApply = 0, Applied = 1, ApplyFailed = 2 };
+        QString model;             // the capture board, for people
+        uint32_t cameras = 0;      // 0..64
+        QString version;           // of the recorder's program
+        uint64_t lastApplyMs = 0;  // the last commit's time, ms since 1970 UTC; 0 when none
+        uint32_t lastResult = NoApply;
+        QString lastText;          // what was put in force, or why not; at most kMaxTextField bytes
+        friend bool operator==(const RecorderStatus&, const RecorderStatus&) = default;
+    };
+    // The reply's payload; texts longer than kMaxTextField bytes are cut at a character.
+    static QByteArray WriteStatusInfoReply(const RecorderStatus& status);
+    static bool ReadStatusInfoReply(const QByteArray& payload, uint32_t& status, RecorderStatus& out);
 
     struct FrameFields
     {

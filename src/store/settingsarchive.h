@@ -85,6 +85,9 @@ public:
         std::vector<SpecialDay> specialDays;   // in file order
         std::vector<User> users;               // in file order
         std::vector<Ignored> ignored;          // filled by reading only
+        // The settings unique to a recorder were left out on purpose: an
+        // import keeps the recorder's own instead of their defaults.
+        bool uniqueLeftOut = false;
         friend bool operator==(const Contents&, const Contents&) = default;
     };
 
@@ -114,6 +117,12 @@ public:
     // The row of code when a settings copy carries it: known to the
     // catalogue, not a user's, not secret. Null otherwise.
     static const SettingRow* CopiedRow(const QString& code);
+    // A setting each recorder has its own value of, which a copy meant for
+    // other recorders leaves out: the site's name and location, the remote
+    // and web ports, and the address and port of each IP camera.
+    static bool IsUniqueToRecorder(QStringView code);
+    // Drops the settings unique to a recorder and marks the copy so.
+    static void LeaveOutUnique(Contents& contents);
     // How many indices the family's rows have on a recorder of counts (the
     // viewer's rows: one a camera, 64 whatever the count).
     static int IndexCount(SettingFamily family, RecorderCounts counts);

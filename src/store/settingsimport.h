@@ -36,6 +36,7 @@ public:
             UnknownCodes,       // codes: settings this program does not know
             SecretCodes,        // codes: secrets, which are never taken from a file
             ProtectedAccount,   // key: the account; codes: its user fields left as they are
+            UniqueCodes,        // codes: settings unique to a recorder, this one's kept
         };
         What what = What::CameraSettings;
         int first = -1;  // 0-based numbers of the cameras, inputs or outputs; -1 where none apply
@@ -62,8 +63,10 @@ public:
         QStringList withoutPassword;
     };
 
-    // here: this recorder's counts.
-    CSettingsImport(CSettingsArchive::Contents contents, RecorderCounts here);
+    // here: this recorder's counts. keepUnique: the settings unique to a
+    // recorder (CSettingsArchive::IsUniqueToRecorder) stay as they are here,
+    // as they do whenever the file left them out.
+    CSettingsImport(CSettingsArchive::Contents contents, RecorderCounts here, bool keepUnique = false);
 
     // What Stage would change, compared with what is staged or in force now.
     // schedule: the table being edited. The special days present now are
@@ -88,4 +91,5 @@ private:
 
     CSettingsArchive::Contents m_Contents;
     RecorderCounts m_Here;
+    bool m_bKeepUnique;
 };
