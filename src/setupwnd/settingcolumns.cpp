@@ -18,6 +18,12 @@ CSettingColumns& CSettingColumns::ReadOnly()
     return *this;
 }
 
+CSettingColumns& CSettingColumns::KeepUntouchedCells()
+{
+    m_bKeepUntouched = true;
+    return *this;
+}
+
 int CSettingColumns::Count() const
 {
     return m_pGrid->GetBodyRowCount();
@@ -32,8 +38,9 @@ CSettingsBinder CSettingColumns::RowBinder(int index) const
         const int col = c.column + grid->GetFixedColumnCount();
         if (index < 0 || row >= grid->GetRowCount() || col >= grid->GetColumnCount())
             continue;
-        binder.Bind(*c.setting, {[grid, row, col](const QString& text) { grid->SetItemText(row, col, text); },
-                                 [grid, row, col]() -> std::optional<QString> { return grid->GetItemText(row, col); }});
+        const SettingAdapter cell{[grid, row, col](const QString& text) { grid->SetItemText(row, col, text); },
+                                  [grid, row, col]() -> std::optional<QString> { return grid->GetItemText(row, col); }};
+        binder.Bind(*c.setting, m_bKeepUntouched ? KeepUntouched(cell, &m_Loaded[{index, c.column}]) : cell);
         if (c.readOnly)
             binder.ReadOnly();
     }
@@ -48,6 +55,10 @@ void CSettingColumns::Load() const
 
 void CSettingColumns::Load(int index, const SettingPick& pick) const
 {
+    // A setting no longer stored leaves its cell as it is, no longer what was loaded.
+    for (const Column& c : m_Columns)
+        if (pick.Takes(*c.setting))
+            m_Loaded.erase({index, c.column});
     RowBinder(index).Load(index, pick);
 }
 

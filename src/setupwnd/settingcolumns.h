@@ -2,6 +2,8 @@
 
 #include "setupwnd/settingsbinder.h"
 
+#include <map>
+#include <utility>
 #include <vector>
 
 class CGridView;
@@ -18,6 +20,9 @@ public:
     CSettingColumns& Bind(const SettingRow& setting, int column);
     // The column bound last is shown, but never stored nor put back to its default.
     CSettingColumns& ReadOnly();
+    // A cell that still shows what loading put there stores what was stored,
+    // not its reading of it.
+    CSettingColumns& KeepUntouchedCells();
 
     // Body rows, one per index.
     int Count() const;
@@ -42,4 +47,7 @@ private:
     };
     CGridView* m_pGrid;
     std::vector<Column> m_Columns;
+    bool m_bKeepUntouched = false;
+    // What loading showed in each cell, by index and column.
+    mutable std::map<std::pair<int, int>, LoadedShown> m_Loaded;
 };

@@ -48,6 +48,21 @@ SettingAdapter CheckMask(std::initializer_list<std::pair<QCheckBox*, int>> boxes
     };
 }
 
+SettingAdapter KeepUntouched(SettingAdapter adapter, LoadedShown* memo)
+{
+    return {
+        [adapter, memo](const QString& stored) {
+            adapter.show(stored);
+            memo->stored = stored;
+            memo->reading = adapter.value();
+        },
+        [adapter, memo]() -> std::optional<QString> {
+            std::optional<QString> value = adapter.value();
+            return memo->stored && value == memo->reading ? memo->stored : value;
+        },
+    };
+}
+
 SettingAdapter EntryIndex(QComboBox* list)
 {
     return {

@@ -33,6 +33,20 @@ SettingAdapter NearestEntry(QComboBox* list, int (*valueOf)(int entry));
 // with it (without regard to case); none leaves the choice as it is.
 SettingAdapter EntryStartingWith(QComboBox* list);
 
+// What loading put into a control: the stored text and what the control gave
+// back right after showing it.
+struct LoadedShown
+{
+    std::optional<QString> stored;
+    std::optional<QString> reading;
+};
+// adapter, except that while its control still shows what loading put there
+// it gives back the stored text rather than its own reading of it: a value the
+// control cannot show as stored ("1500" minutes, a dwell time between two
+// entries, a text that is no number) is not rewritten by an apply of a page
+// the operator did not touch. memo must outlive the adapter.
+SettingAdapter KeepUntouched(SettingAdapter adapter, LoadedShown* memo);
+
 // Some of the rows of a binder, named by their settings. The default picks all.
 class SettingPick
 {

@@ -47,14 +47,15 @@ QString CGridControlSetup::MinuteChoices()
 
 int CGridControlSetup::Minutes(int output, int hourColumn) const
 {
-    return 60 * LeadingNumber(Text(output, hourColumn)) + LeadingNumber(Text(output, hourColumn + 1));
+    const qint64 minutes = 60 * qint64(SignedLeadingNumber(Text(output, hourColumn)))
+                           + SignedLeadingNumber(Text(output, hourColumn + 1));
+    return int(std::clamp<qint64>(minutes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void CGridControlSetup::SetMinutes(int output, int hourColumn, int minutes)
 {
-    const int t = std::clamp(minutes, 0, kMinutesPerDay - 1);
-    SetText(output, hourColumn, QString::number(t / 60));
-    SetText(output, hourColumn + 1, QString::number(t % 60));
+    SetText(output, hourColumn, QString::number(minutes / 60));
+    SetText(output, hourColumn + 1, QString::number(minutes % 60));
 }
 
 void CGridControlSetup::OnSetup()
@@ -102,8 +103,7 @@ void CGridControlSetup::OnSetup()
             SetCellType(row, col + 1, GridCellType::List, hours);
             SetCellType(row, col + 2, GridCellType::List, minutes);
         }
-        for (int col : {ColDwell, ColOnHour, ColOnMinute, ColOffHour, ColOffMinute})
-            SetNearestChoice(row, col + 1, true);
+        SetNearestChoice(row, ColDwell + 1, true);
 
         SetText(output, ColUse, QStringLiteral("0"));
         SetText(output, ColDwell, QStringLiteral("1"));

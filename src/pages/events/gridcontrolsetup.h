@@ -35,10 +35,12 @@ public:
     bool IsChecked(int output, int column) const { return GetBodyCheck(output, column); }
 
     // A time of day as minutes since midnight, from the hour list at
-    // hourColumn and the minute list after it (each read by its leading digits).
+    // hourColumn and the minute list after it (each read by its leading
+    // digits, with a sign).
     int Minutes(int output, int hourColumn) const;
-    // Shows minutes as hour and minute. A number outside the day shows its
-    // nearest time of day: below 0 as 0:00, from 1440 on as 23:59.
+    // Shows minutes as hour and minute. A number outside the day is shown as
+    // it splits, not as a time of day ("1500" as 25 and 0, "-30" as 0 and
+    // -30), so that the operator sees what the recorder holds.
     void SetMinutes(int output, int hourColumn, int minutes);
 
     static QString DwellChoices();

@@ -23,26 +23,27 @@ void CSetupControlDlg::OnInitDialog()
     using G = CGridControlSetup;
     ui->controlGrid->Setup();
     m_Columns.emplace(ui->controlGrid);
-    m_Columns->Bind(Setting::UseControl, G::ColUse)
+    // An apply writes only what the operator changed: a dwell time between
+    // two entries, or a time outside the day, stays as the recorder has it.
+    m_Columns->KeepUntouchedCells()
+        .Bind(Setting::UseControl, G::ColUse)
         .Bind(Setting::ControlPosition, G::ColPosition)
         .Bind(Setting::ControlDwellTime, G::ColDwell);
-    for (int output = 0; output < m_Columns->Count(); ++output) {
-        m_Columns->Load(output);
-        TimeBinder(output).Load(output);
-    }
+    LoadRows();
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupControlDlg::OnReset);
 }
 
 CSettingsBinder CSetupControlDlg::TimeBinder(int output) const
 {
     CGridControlSetup* grid = ui->controlGrid;
-    const auto minutes = [grid, output](int hourColumn) -> SettingAdapter {
-        return {[grid, output, hourColumn](const QString& stored) {
-                    grid->SetMinutes(output, hourColumn, LeadingNumber(stored));
-                },
-                [grid, output, hourColumn]() -> std::optional<QString> {
-                    return QString::number(grid->Minutes(output, hourColumn));
-                }};
+    const auto minutes = [this, grid, output](int hourColumn) -> SettingAdapter {
+        const SettingAdapter cells{[grid, output, hourColumn](const QString& stored) {
+                                       grid->SetMinutes(output, hourColumn, SignedLeadingNumber(stored));
+                                   },
+                                   [grid, output, hourColumn]() -> std::optional<QString> {
+                                       return QString::number(grid->Minutes(output, hourColumn));
+                                   }};
+        return KeepUntouched(cells, &m_LoadedTimes[{output, hourColumn}]);
     };
     CSettingsBinder binder;
     binder.Bind(Setting::ControlAutoOnTime, minutes(CGridControlSetup::ColOnHour))
@@ -59,12 +60,18 @@ bool CSetupControlDlg::SaveControlData()
     return true;
 }
 
-void CSetupControlDlg::ReloadSettings()
+void CSetupControlDlg::LoadRows()
 {
+    m_LoadedTimes.clear();
     for (int output = 0; output < m_Columns->Count(); ++output) {
         m_Columns->Load(output);
         TimeBinder(output).Load(output);
     }
+}
+
+void CSetupControlDlg::ReloadSettings()
+{
+    LoadRows();
     ui->controlGrid->viewport()->update();
 }
 

@@ -3,8 +3,10 @@
 #include "setupwnd/settingcolumns.h"
 #include "setupwnd/setuppage.h"
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CGridControlSetup;
 namespace Ui { class CSetupControlDlg; }
@@ -34,8 +36,11 @@ protected:
 private:
     // The on and off times of an output: one setting over two cells each.
     CSettingsBinder TimeBinder(int output) const;
+    void LoadRows();
     void OnReset();
 
     std::unique_ptr<Ui::CSetupControlDlg> ui;
     std::optional<CSettingColumns> m_Columns;  // over the grid, once it exists
+    // What loading showed of each time, by output and hour column.
+    mutable std::map<std::pair<int, int>, LoadedShown> m_LoadedTimes;
 };

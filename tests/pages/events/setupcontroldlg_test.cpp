@@ -55,14 +55,15 @@ TEST_F(SetupControlDlgTest, HeadingsJoinTheHourAndMinuteOfEachTime)
               QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "20", "30", "40", "50", "60"}));
 }
 
-TEST_F(SetupControlDlgTest, StoredMinutesShowAsHourAndMinuteAndGoBackAsMinutes)
+TEST_F(SetupControlDlgTest, StoredMinutesShowAsTheySplitAndStayAsStoredUntilTouched)
 {
-    // Outside the day a time shows its nearest time of day and is stored so
-    // on the next apply; a text without digits reads as 0.
-    const struct { const char* stored; const char* shown; const char* savedBack; } cases[] = {
-        {"90", "1:30", "90"},       {"1439", "23:59", "1439"}, {"0", "0:0", "0"},
-        {"abc", "0:0", "0"},        {"1500", "23:59", "1439"}, {"-30", "0:0", "0"},
-        {"720 min", "12:0", "720"}, {nullptr, "0:0", nullptr},
+    // A time outside the day shows as hour t/60 and minute t-60*(t/60), so
+    // the operator sees what the recorder holds; an apply of rows nobody
+    // touched writes nothing, whatever the cells can show.
+    const struct { const char* stored; const char* shown; } cases[] = {
+        {"90", "1:30"},       {"1439", "23:59"}, {"0", "0:0"},     {"abc", "0:0"},
+        {"1500", "25:0"},     {"-30", "0:-30"},  {"-90", "-1:-30"}, {"720 min", "12:0"},
+        {nullptr, "0:0"},
     };
     const int n = int(std::size(cases));
     Board(0, uint32_t(n));
@@ -74,15 +75,30 @@ TEST_F(SetupControlDlgTest, StoredMinutesShowAsHourAndMinuteAndGoBackAsMinutes)
     }
     Open();
     page->SaveControlData();
+    EXPECT_EQ(Staged(), 0u);
     for (int o = 0; o < n; ++o) {
         const auto& c = cases[o];
         const QString what = QStringLiteral("stored %1").arg(c.stored ? c.stored : "nothing");
         EXPECT_EQ(Time(o, Grid::ColOnHour), c.shown) << what.toStdString();
         EXPECT_EQ(Time(o, Grid::ColOffHour), c.shown) << what.toStdString();
-        const QString saved = c.savedBack ? QString::fromLatin1(c.savedBack) : kNone;
-        EXPECT_EQ(Stored(Setting::ControlAutoOnTime.code, o), saved) << what.toStdString();
-        EXPECT_EQ(Stored(Setting::ControlAutoOffTime.code, o), saved) << what.toStdString();
+        const QString kept = c.stored ? QString::fromLatin1(c.stored) : kNone;
+        EXPECT_EQ(Stored(Setting::ControlAutoOnTime.code, o), kept) << what.toStdString();
+        EXPECT_EQ(Stored(Setting::ControlAutoOffTime.code, o), kept) << what.toStdString();
     }
+
+    // A touched time is stored from its cells; the other time of the row stays.
+    ASSERT_TRUE(drive->Pick(3, Grid::ColOnHour, "7"));
+    ASSERT_TRUE(drive->Pick(4, Grid::ColOffMinute, "15"));
+    page->SaveControlData();
+    EXPECT_EQ(Stored(Setting::ControlAutoOnTime.code, 3), "420");
+    EXPECT_EQ(Stored(Setting::ControlAutoOffTime.code, 3), "abc");
+    EXPECT_EQ(Stored(Setting::ControlAutoOffTime.code, 4), "1515") << "no value is checked against the day";
+    EXPECT_EQ(Stored(Setting::ControlAutoOnTime.code, 4), "1500");
+
+    // Picking what loading showed is no change either.
+    ASSERT_TRUE(drive->Pick(3, Grid::ColOnHour, "0"));
+    page->SaveControlData();
+    EXPECT_EQ(Stored(Setting::ControlAutoOnTime.code, 3), "abc");
 }
 
 TEST_F(SetupControlDlgTest, TimesPickedFromTheListsAreStoredAsMinutesSinceMidnight)
@@ -130,7 +146,7 @@ TEST_F(SetupControlDlgTest, UsePositionAndDwellTime)
     EXPECT_EQ(Stored(Setting::UseControl.code, 0), "1");
     EXPECT_EQ(Stored(Setting::ControlPosition.code, 2), "Gate lamp");
     EXPECT_EQ(Stored(Setting::ControlDwellTime.code, 2), "60");
-    EXPECT_EQ(Stored(Setting::ControlDwellTime.code, 1), "10");
+    EXPECT_EQ(Stored(Setting::ControlDwellTime.code, 1), "15") << "shown as 10, but nobody chose it";
 
     ASSERT_TRUE(drive->Type(1, Grid::ColPosition, QString(150, 'p')));
     EXPECT_EQ(Cell(1, Grid::ColPosition).size(), CConfigDatabase::kValueLimit);
