@@ -29,110 +29,164 @@ std::optional<QDate> DayOfStem(QByteArrayView stem)
 
 } // namespace
 
-void CDayLogFile::Parse(QByteArray text, int type, std::optional<Range> range)
+void CDayLogFile::Clear(int type, std::optional<Range> range)
 {
+    m_nType = type;
+    m_Range = range;
+    m_Text.clear();
     m_Entries.clear();
-    m_Text = std::move(text);
-    if (m_Text.size() > kMaxFileSize) {
-        m_Text.clear();
-        return;
-    }
-    const char* base = m_Text.constData();
-    const qsizetype size = m_Text.size();
+    m_nFound = 0;
+    m_Times.clear();
+    m_PreviousTime.clear();
+}
+
+void CDayLogFile::Parse(QByteArrayView text, int type, std::optional<Range> range)
+{
+    Clear(type, range);
+    TakeLines(text);
+}
+
+qsizetype CDayLogFile::TakeLines(QByteArrayView text)
+{
+    const char* base = text.data();
+    const qsizetype size = text.size();
     qsizetype start = 0;
     while (start < size) {
         const void* lf = std::memchr(base + start, '\n', size_t(size - start));
         if (!lf)
-            break;  // still being written
+            break;  // still being written, or the rest comes with the next piece
         const qsizetype end = static_cast<const char*>(lf) - base;
-        qsizetype stop = end;
-        if (stop > start && base[stop - 1] == '\r')
-            --stop;
-        if (stop - start > kMaxLine) {
-            // The rest of an overlong line is dropped, not read as a line of its own.
-            stop = start + kMaxLine;
-            while (stop > start && IsContinuationByte(base[stop]))
-                --stop;
-        }
-        const qsizetype lineStart = start;
+        TakeLine(QByteArrayView(base + start, end - start));
         start = end + 1;
-
-        struct Field { qsizetype at, length; } fields[3];
-        int count = 0;
-        for (qsizetype p = lineStart; count < 3;) {
-            while (p < stop && base[p] == ',')
-                ++p;
-            if (p >= stop)
-                break;
-            const void* comma = std::memchr(base + p, ',', size_t(stop - p));
-            const qsizetype q = comma ? static_cast<const char*>(comma) - base : stop;
-            fields[count++] = {p, q - p};
-            p = q;
-        }
-        if (count < 2)
-            continue;
-        int lineType = 0;
-        const char* typeEnd = base + fields[0].at + fields[0].length;
-        const auto parsed = std::from_chars(base + fields[0].at, typeEnd, lineType);
-        if (parsed.ec != std::errc() || parsed.ptr != typeEnd || lineType != type)
-            continue;
-        if (range) {
-            const auto time = TimeValue(QByteArrayView(base + fields[1].at, fields[1].length));
-            if (!time || *time < range->from || *time > range->to)
-                continue;
-        }
-        Entry entry{uint32_t(fields[1].at), 0, uint16_t(fields[1].length), 0};
-        if (count == 3) {
-            entry.detailAt = uint32_t(fields[2].at);
-            entry.detailLength = uint16_t(fields[2].length);
-        }
-        m_Entries.push_back(entry);
     }
+    return start;
 }
 
-bool CDayLogFile::Read(const QString& path, int type, std::optional<Range> range)
+void CDayLogFile::TakeLine(QByteArrayView line)
 {
-    m_Entries.clear();
-    m_Text.clear();
+    const char* base = line.data();
+    qsizetype stop = line.size();
+    if (stop > 0 && base[stop - 1] == '\r')
+        --stop;
+    if (stop > kMaxLine) {
+        // The rest of an overlong line is dropped, not read as a line of its own.
+        stop = kMaxLine;
+        while (stop > 0 && IsContinuationByte(base[stop]))
+            --stop;
+    }
+
+    struct Field { qsizetype at, length; } fields[3];
+    int count = 0;
+    for (qsizetype p = 0; count < 3;) {
+        while (p < stop && base[p] == ',')
+            ++p;
+        if (p >= stop)
+            break;
+        const void* comma = std::memchr(base + p, ',', size_t(stop - p));
+        const qsizetype q = comma ? static_cast<const char*>(comma) - base : stop;
+        fields[count++] = {p, q - p};
+        p = q;
+    }
+    if (count < 2)
+        return;
+    int lineType = 0;
+    const char* typeEnd = base + fields[0].at + fields[0].length;
+    const auto parsed = std::from_chars(base + fields[0].at, typeEnd, lineType);
+    if (parsed.ec != std::errc() || parsed.ptr != typeEnd || lineType != m_nType)
+        return;
+    const QByteArrayView time(base + fields[1].at, fields[1].length);
+    const std::optional<int> timeValue = TimeValue(time);
+    if (m_Range && (!timeValue || *timeValue < m_Range->from || *timeValue > m_Range->to))
+        return;
+    ++m_nFound;
+
+    if (time != m_PreviousTime) {
+        if (timeValue && qsizetype(m_Times.size()) < kMaxEntries)
+            m_Times.push_back(*timeValue);
+        m_PreviousTime = time.toByteArray();
+    }
+
+    const QByteArrayView detail = count == 3 ? QByteArrayView(base + fields[2].at, fields[2].length) : QByteArrayView();
+    if (qsizetype(m_Entries.size()) >= kMaxEntries || m_Text.size() + time.size() + detail.size() > kMaxHeldBytes)
+        return;
+    m_Entries.push_back({uint32_t(m_Text.size()), uint16_t(time.size()), uint16_t(detail.size())});
+    m_Text.append(time);
+    m_Text.append(detail);
+}
+
+bool CDayLogFile::Read(const QString& path, int type, std::optional<Range> range, const std::function<bool()>& wanted)
+{
+    Clear(type, range);
     // Only a regular file: opening a pipe or device would wait on it.
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxFileSize)
+    if (!info.isFile())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    Parse(file.readAll(), type, range);
+
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    QByteArray buffer;
+    bool dropping = false;  // the rest of an overlong line, until its LF
+    for (;;) {
+        if (wanted && !wanted()) {
+            Clear(type, range);
+            return false;
+        }
+        const qsizetype kept = buffer.size();
+        buffer.resize(kept + kPiece);
+        const qint64 got = file.read(buffer.data() + kept, kPiece);
+        if (got < 0) {
+            Clear(type, range);
+            return false;
+        }
+        buffer.resize(kept + got);
+        if (got == 0)
+            break;
+        if (dropping) {
+            const qsizetype lf = buffer.indexOf('\n', kept);
+            if (lf < 0) {
+                buffer.resize(kept);
+                continue;
+            }
+            buffer.remove(kept, lf - kept);
+            dropping = false;
+        }
+        buffer.remove(0, TakeLines(buffer));
+        // A line is read as far as its first kMaxLine bytes, a CR and one
+        // more to tell where a cut character ends.
+        if (buffer.size() > kMaxLine + 2) {
+            buffer.truncate(kMaxLine + 2);
+            dropping = true;
+        }
+    }
     return true;
 }
 
 QString CDayLogFile::Time(qsizetype row) const
 {
     const Entry& e = m_Entries[size_t(row)];
-    return QString::fromUtf8(m_Text.constData() + e.timeAt, e.timeLength);
+    return QString::fromUtf8(m_Text.constData() + e.at, e.timeLength);
 }
 
 QString CDayLogFile::Detail(qsizetype row) const
 {
     const Entry& e = m_Entries[size_t(row)];
-    return QString::fromUtf8(m_Text.constData() + e.detailAt, e.detailLength);
+    return QString::fromUtf8(m_Text.constData() + e.at + e.timeLength, e.detailLength);
 }
 
 QStringList CDayLogFile::TimeChoices() const
 {
     QStringList times;
-    QByteArrayView previous;
-    for (const Entry& e : m_Entries) {
-        const QByteArrayView time(m_Text.constData() + e.timeAt, e.timeLength);
-        if (time != previous && TimeValue(time))
-            times << QString::fromLatin1(time);
-        previous = time;
-    }
+    times.reserve(qsizetype(m_Times.size()));
+    for (const int t : m_Times)
+        times << QString::asprintf("%02d:%02d:%02d", t / 10000, t / 100 % 100, t % 100);
     return times;
 }
 
 qsizetype CDayLogFile::MemoryUse() const
 {
-    return m_Text.capacity() + qsizetype(m_Entries.capacity() * sizeof(Entry));
+    return m_Text.capacity() + qsizetype(m_Entries.capacity() * sizeof(Entry) + m_Times.capacity() * sizeof(int));
 }
 
 std::optional<int> CDayLogFile::TimeValue(QByteArrayView field)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,12 +18,19 @@
 // most kMaxLine bytes; a last line without its LF is still being written and
 // is not read. "LOG/Log.lst" names every day that has a log, as eight-digit
 // records without separators.
+//
+// A day file is read as a stream and only what the list shows is held: the
+// first kMaxEntries entries, at most kMaxHeldBytes of their text. The entries
+// beyond are counted, and their times still offered, so that a time range
+// can reach them.
 class CDayLogFile
 {
 public:
     static constexpr qsizetype kMaxLine = 1023;
-    // Largest day file read; entries keep 32-bit offsets into it.
-    static constexpr qsizetype kMaxFileSize = qsizetype(1) << 31;
+    static constexpr qsizetype kMaxEntries = 200000;
+    static constexpr qsizetype kMaxHeldBytes = qsizetype(32) << 20;
+    // Largest index file ("Log.lst") read.
+    static constexpr qsizetype kMaxListSize = qsizetype(16) << 20;
 
     // A time filter: HHMMSS as integers, both ends included.
     struct Range
@@ -33,17 +41,23 @@ public:
 
     // The entries of one type in a day file's text, in file order; with a
     // range only those stamped within it.
-    void Parse(QByteArray text, int type, std::optional<Range> range = std::nullopt);
-    // Reads the file; false (and no entries) when it cannot be read.
-    bool Read(const QString& path, int type, std::optional<Range> range = std::nullopt);
+    void Parse(QByteArrayView text, int type, std::optional<Range> range = std::nullopt);
+    // Reads the file; false (and no entries) when it cannot be read, or when
+    // wanted, asked between pieces of it, says it is wanted no more.
+    bool Read(const QString& path, int type, std::optional<Range> range = std::nullopt,
+              const std::function<bool()>& wanted = {});
 
+    // Entries held, the first of those found.
     qsizetype Count() const { return qsizetype(m_Entries.size()); }
+    // Entries found, also those beyond what is held.
+    qsizetype Found() const { return m_nFound; }
     QString Time(qsizetype row) const;
     QString Detail(qsizetype row) const;
     // The times for a time list: each entry's time unless it repeats the
-    // previous entry's; times not of the form HH:MM:SS are left out.
+    // previous entry's; times not of the form HH:MM:SS are left out. They
+    // cover every entry found, up to kMaxEntries times.
     QStringList TimeChoices() const;
-    // Bytes held for the file's text and its entries.
+    // Bytes held for the entries and their times.
     qsizetype MemoryUse() const;
 
     // HHMMSS of a time field ("14:03:27" -> 140327); nullopt when it is not
@@ -68,14 +82,24 @@ public:
     static QByteArray Line(int type, QTime time, const QString& detail);
 
 private:
+    // The time's text, then the detail's, in m_Text.
     struct Entry
     {
-        uint32_t timeAt;
-        uint32_t detailAt;
+        uint32_t at;
         uint16_t timeLength;
         uint16_t detailLength;
     };
 
+    void Clear(int type, std::optional<Range> range);
+    // Takes the whole lines of text; returns the bytes they took.
+    qsizetype TakeLines(QByteArrayView text);
+    void TakeLine(QByteArrayView line);
+
+    int m_nType = 0;
+    std::optional<Range> m_Range;
     QByteArray m_Text;
     std::vector<Entry> m_Entries;
+    qsizetype m_nFound = 0;
+    std::vector<int> m_Times;  // HHMMSS
+    QByteArray m_PreviousTime;
 };

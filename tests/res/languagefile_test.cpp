@@ -130,8 +130,11 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"F010029", "dddd", {31, 6, 241, 240}},
         {"F010030", "d", {8}},
         {"H010028", "d", {16}},
+        {"H020002", "s", {QStringLiteral("Camera 3")}},
+        {"H020013", "s", {QStringLiteral("Camera 2, Camera 4")}},
         {"L010022", "ss", {QStringLiteral("2025-03-01"), QStringLiteral("2025-03-09")}},
         {"L010023", "dd", {2, 5}},
+        {"L010024", "dd", {200000, 250000}},
         {"V010004", "c", {QChar(u'Q')}},
         {"V010044", "s", {QStringLiteral("libformat")}},
         {"V010008", "d", {32}},
@@ -139,6 +142,9 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"V010011", "s", {QStringLiteral("nightguard")}},
         {"A010035", "d", {10}},
         {"V010045", "c", {QChar(u'Q')}},
+        {"J020029", "s", {QStringLiteral("Not authorized to perform operation")}},
+        {"J020030", "s", {QStringLiteral("/media/op/DVRDATA")}},
+        {"J020032", "s", {QStringLiteral("/dev/sdb1")}},
         {"X010005", "s", {QStringLiteral("/home/op/site.dvrsettings")}},
         {"X010006", "s", {QStringLiteral("disk full")}},
         {"X010009", "s", {QStringLiteral("disk full")}},
@@ -152,6 +158,7 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"X010026", "s", {QStringLiteral("SMTP Password (700009)")}},
         {"X010027", "s", {QStringLiteral("administrator")}},
         {"X010028", "s", {QStringLiteral("nightguard")}},
+        {"X010029", "s", {QStringLiteral("Site name (700001)")}},
     };
     QMap<QString, QString> values;
     for (const auto& [key, value] : ReadShippedFile().entries)

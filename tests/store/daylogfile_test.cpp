@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTime>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -180,6 +181,100 @@ TEST(DayLogFileTest, TheRecordersLinesReadBackAsWritten)
         else
             EXPECT_EQ(log.Detail(0), c.detail.left(c.cutTo));
     }
+}
+
+QString WriteDay(const QTemporaryDir& dir, const QByteArray& text)
+{
+    const QString path = dir.filePath("20240210.log");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return {};
+    return path;
+}
+
+TEST(DayLogFileTest, AFileReadInPiecesListsWhatItsWholeTextDoes)
+{
+    // Lines that straddle the reader's 1 MiB pieces, overlong ones among
+    // them, one of them longer than a piece.
+    const QByteArray head = "2,10:00:00,";
+    QByteArray text;
+    int n = 0;
+    while (text.size() < (qsizetype(5) << 20)) {
+        const int kind = n++ % 7;
+        if (kind == 3)
+            text += head + Repeat('x', 1500 + n) + "\r\n";
+        else if (n == 12 || n == 3001)
+            text += head + Repeat('y', (qsizetype(3) << 20) / 2 + n) + "\n";
+        else if (kind == 6)
+            text += "3,10:00:01,other\n";
+        else
+            text += "2," + QTime(0, 0).addSecs(n).toString("HH:mm:ss").toLatin1() + ",entry " + QByteArray::number(n)
+                    + Repeat('.', n % 300) + "\n";
+    }
+    text += "2,23:59:59,no LF yet";
+    QTemporaryDir dir;
+    const QString path = WriteDay(dir, text);
+    ASSERT_FALSE(path.isEmpty());
+
+    CDayLogFile read;
+    ASSERT_TRUE(read.Read(path, 2));
+    CDayLogFile whole;
+    whole.Parse(text, 2);
+    ASSERT_GT(whole.Count(), 1000);
+    EXPECT_EQ(Listed(read), Listed(whole));
+    EXPECT_EQ(read.TimeChoices(), whole.TimeChoices());
+    EXPECT_LT(read.MemoryUse(), text.size() / 4) << "held: what is listed, not the file";
+}
+
+TEST(DayLogFileTest, BeyondWhatTheListHoldsEntriesAreCountedAndTheirTimesOffered)
+{
+    struct Case
+    {
+        const char* what;
+        qsizetype entries;
+        qsizetype detailBytes;
+        qsizetype held;
+    } cases[] = {
+        {"just what the list holds", CDayLogFile::kMaxEntries, 1, CDayLogFile::kMaxEntries},
+        {"more entries", CDayLogFile::kMaxEntries + 7, 1, CDayLogFile::kMaxEntries},
+        {"more bytes", 40000, 1000, CDayLogFile::kMaxHeldBytes / (8 + 1000)},
+    };
+    for (const Case& c : cases) {
+        QByteArray text;
+        text.reserve(c.entries * (c.detailBytes + 12));
+        const QByteArray detail = Repeat('d', c.detailBytes);
+        for (qsizetype i = 0; i < c.entries; ++i) {
+            const int second = int(i * 86399 / c.entries);
+            text += "1," + QTime(0, 0).addSecs(second).toString("HH:mm:ss").toLatin1() + ',' + detail + '\n';
+        }
+        CDayLogFile log;
+        log.Parse(text, 1);
+        EXPECT_EQ(log.Count(), c.held) << c.what;
+        EXPECT_EQ(log.Found(), c.entries) << c.what;
+        const int last = int((c.entries - 1) * 86399 / c.entries);
+        EXPECT_EQ(log.TimeChoices().constLast(), QTime(0, 0).addSecs(last).toString("HH:mm:ss"))
+            << c.what << ": the last entry's time";
+        // A range reaches the entries beyond.
+        log.Parse(text, 1, CDayLogFile::Range{235900, 235959});
+        ASSERT_GT(log.Count(), 0) << c.what;
+        EXPECT_EQ(log.Count(), log.Found()) << c.what;
+    }
+}
+
+TEST(DayLogFileTest, AReadingNobodyWantsAnyMoreStops)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; text.size() < (qsizetype(3) << 20); ++i)
+        text += "2,10:00:00,entry " + QByteArray::number(i) + "\n";
+    const QString path = WriteDay(dir, text);
+    ASSERT_FALSE(path.isEmpty());
+    int asked = 0;
+    CDayLogFile log;
+    EXPECT_FALSE(log.Read(path, 2, std::nullopt, [&asked] { return ++asked < 2; }));
+    EXPECT_EQ(asked, 2) << "asked before each piece";
+    EXPECT_EQ(log.Count(), 0);
+    EXPECT_EQ(log.Found(), 0);
 }
 
 } // namespace

@@ -196,7 +196,7 @@ QList<QDate> CInfoLogDlg::LoggedDays(bool nonEmpty) const
     if (IsLocal())
         return CDayLogFile::DaysInFolder(folder, nonEmpty);
     QFile list(folder + kLogList);
-    if (list.size() > CDayLogFile::kMaxFileSize || !list.open(QIODevice::ReadOnly))
+    if (list.size() > CDayLogFile::kMaxListSize || !list.open(QIODevice::ReadOnly))
         return {};
     // Each date once, however often the recorder's index repeats it: a range
     // delete sends one request a day.
@@ -249,9 +249,11 @@ void CInfoLogDlg::StartReading(const QString& stem, std::optional<CDayLogFile::R
     setCursor(Qt::WaitCursor);
     m_pModel->SetFile(nullptr);
     ui->logList->hide();
+    ui->cutLabel->hide();
 
     auto reading = std::make_shared<Reading>();
     reading->number = ++m_nReading;
+    m_pLatest->store(reading->number);
     reading->stem = stem;
     reading->wholeDay = !range;
     // A printout must say which day, log and hours its rows are.
@@ -273,10 +275,11 @@ void CInfoLogDlg::StartReading(const QString& stem, std::optional<CDayLogFile::R
     m_Watcher.setFuture(promise->future());
     m_Reader.clear();  // readings not begun yet are wanted no more
     // Off the window's thread: a day of many entries keeps the window responsive.
-    m_Reader.start([promise, reading, path, type, range] {
+    m_Reader.start([promise, reading, path, type, range, latest = m_pLatest] {
         auto file = std::make_shared<CDayLogFile>();
+        // A large day read for a choice the operator has left is given up.
         if (!path.isEmpty())
-            file->Read(path, type, range);
+            file->Read(path, type, range, [&] { return latest->load() == reading->number; });
         if (reading->wholeDay)
             reading->times = file->TimeChoices();
         reading->file = std::move(file);
@@ -303,6 +306,11 @@ void CInfoLogDlg::OnReadingDone()
         ui->toCombo->setCurrentIndex(-1);
         m_strDay = reading->stem;
     }
+    const CDayLogFile& file = *reading->file;
+    ui->cutLabel->setVisible(file.Found() > file.Count());
+    if (file.Found() > file.Count())
+        ui->cutLabel->setText(GetConfigApp().FormatLangText(QStringLiteral("L010024"), "dd",
+                                                            {qlonglong(file.Count()), qlonglong(file.Found())}));
     ui->logList->show();
     m_nRows = m_pModel->rowCount();
     unsetCursor();

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFutureWatcher>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,8 @@ private:
     QString m_strPrintHeading;  // what the list shows: site, day, log type, time range
     int m_nRows = 0;
     int m_nReading = 0;  // the reading whose result is wanted
+    // The same, for the reader to give up a reading nobody waits for.
+    std::shared_ptr<std::atomic<int>> m_pLatest = std::make_shared<std::atomic<int>>(0);
     int m_nShown = 0;    // the reading the list shows
     QThreadPool m_Reader;
     QFutureWatcher<std::shared_ptr<Reading>> m_Watcher;

@@ -17,9 +17,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QLabel>
+#include <QTime>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QTest>
@@ -175,6 +178,32 @@ TEST_F(InfoLogDlgTest, TheChosenDayListsTheEntriesOfTheChosenType)
     EXPECT_TRUE(Choices("fromCombo").isEmpty());
     EXPECT_EQ(page->DayListed(), "20240211");
     EXPECT_TRUE(prompter->boxes.isEmpty());
+}
+
+TEST_F(InfoLogDlgTest, ADayLargerThanTheListSaysSoAndATimeRangeReachesTheRest)
+{
+    const qsizetype entries = CDayLogFile::kMaxEntries + 50;
+    QByteArray text;
+    text.reserve(entries * 24);
+    for (qsizetype i = 0; i < entries; ++i)
+        text += CDayLogFile::Line(2, QTime(0, 0).addSecs(int(i * 86399 / entries)), QString::number(i));
+    WriteLog(kDay, text);
+    Open();
+    ShowDay(kDay);
+    auto* note = Child<QLabel>("cutLabel");
+    EXPECT_EQ(page->RowsListed(), CDayLogFile::kMaxEntries);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("The list shows the first %1 of the %2 entries found. Choose a time range to see the others.")
+                                .arg(CDayLogFile::kMaxEntries)
+                                .arg(entries));
+    EXPECT_EQ(Choices("toCombo").constLast(), "23:59:58") << "the times of every entry are offered";
+
+    Search("23:00:00", "23:59:58");
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(Rows().constLast(), "23:59:58|" + QString::number(entries - 1));
+
+    ShowDay(kDay.addDays(1));
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(InfoLogDlgTest, ASearchNarrowsTheDayToATimeRangeBothEndsIncluded)
