@@ -11,6 +11,7 @@
 #include "store/specialdaystore.h"
 #include "store/userdatabase.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
@@ -49,7 +50,7 @@ QString SetText(const QStringList& stored, const QStringList& removed)
 } // namespace
 
 CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
-    : QObject(parent), m_Options(std::move(options)), m_Log(m_Options.baseDir)
+    : QObject(parent), m_Options(std::move(options)), m_Log(m_Options.baseDir), m_LastApply(m_Options.baseDir)
 {
     CRecorderServer::Options server;
     server.baseDir = m_Options.baseDir;
@@ -82,6 +83,17 @@ CRecorderAgent::CRecorderAgent(Options options, QObject* parent)
     connect(m_pServer.get(), &CRecorderServer::Committed, this, &CRecorderAgent::OnCommitted);
     connect(m_pServer.get(), &CRecorderServer::CommitFailed, this, [this](const QString& user, const QString& why) {
         Note(QStringLiteral("Apply from %1 not put in force: %2").arg(user, why));
+        RecordApply(false, QStringLiteral("from %1: %2").arg(user, why));
+    });
+    m_pServer->SetStatusSource([this] {
+        CRemoteProtocol::RecorderStatus status;
+        status.model = QStringLiteral("board kind %1, model %2").arg(m_HwInfo.boardKind).arg(QString::number(m_HwInfo.boardModel, 16).rightJustified(4, u'0'));
+        status.cameras = m_HwInfo.cameraCount;
+        status.version = QCoreApplication::applicationVersion();
+        status.lastApplyMs = m_LastApply.TimeMs();
+        status.lastResult = m_LastApply.Result();
+        status.lastText = m_LastApply.Text();
+        return status;
     });
     connect(m_pServer.get(), &CRecorderServer::ConfigApplied, this, &CRecorderAgent::OnApplied);
     connect(m_pServer.get(), &CRecorderServer::CameraWanted, this, [this](int camera) {
@@ -249,6 +261,7 @@ void CRecorderAgent::OnCommitted(const QString& user, const QStringList& stored,
     m_Log.Write(CRecorderLog::System, QStringLiteral("Applied %1 %2 from %3: %4")
                                           .arg(count)
                                           .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"), user, SetText(stored, removed)));
+    RecordApply(true, QStringLiteral("%1 %2 from %3").arg(count).arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"), user));
     // Each kind once.
     QList<int> kinds;
     for (const QString& name : stored + removed) {
@@ -263,6 +276,13 @@ void CRecorderAgent::OnCommitted(const QString& user, const QStringList& stored,
         if (kinds.contains(kind))
             Reload(kind);
     }
+}
+
+void CRecorderAgent::RecordApply(bool applied, const QString& text)
+{
+    QString why;
+    if (!m_LastApply.Record(applied, text, &why))
+        Note(QStringLiteral("The last apply's record cannot be kept: %1").arg(why));
 }
 
 quint16 CRecorderAgent::SettingsPort(quint16 current)

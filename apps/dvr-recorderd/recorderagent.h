@@ -1,5 +1,6 @@
 #pragma once
 
+#include "applyrecord.h"
 #include "camerainput.h"
 #include "camerapicture.h"
 #include "recorderlog.h"
@@ -21,7 +22,9 @@
 // (the week schedule, special-day plans and users as soon as they arrive or
 // their staged set is committed) and writes every remote login, change and
 // reload into its daily log. A staged set that a stop cut short is finished,
-// or dropped when it was not yet decided, before anything is served.
+// or dropped when it was not yet decided, before anything is served. It
+// answers a status request with its capture board, cameras, program version
+// and the time and result of the last committed set (CApplyRecord).
 //
 // Its own settings are in "Recorder.ini" in the base folder (made with
 // defaults on the first start): [board] the capture-board record, [video]
@@ -73,6 +76,8 @@ private:
     void Tick();
     void OnApplied(const QString& user, quint32 mask);
     void OnCommitted(const QString& user, const QStringList& stored, const QStringList& removed);
+    // Keeps a commit's time and result for status requests, across restarts.
+    void RecordApply(bool applied, const QString& text);
     // The remote port of the settings; current when none is stored or the stored one is no port.
     quint16 SettingsPort(quint16 current);
     void Relisten(quint16 port);
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<CRecorderServer> m_pServer;
     CRecorderCertificate m_Identity;
     CRecorderLog m_Log;
+    CApplyRecord m_LastApply;
     tagHwInfo m_HwInfo;
     int m_nWidth = 704;
     int m_nHeight = 480;

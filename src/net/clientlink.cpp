@@ -106,7 +106,7 @@ void CClientLink::Open(const CRemoteConnectInfo& info, const QString& pinFile, c
         if (!IsLoggedIn())
             return type == P::LoginReply ? P::PayloadLimit(type) : -1;
         return type == P::Login || type == P::BoardInfo || type == P::GetFile || type == P::PutFile
-                || type == P::DeleteFile || type == P::Apply || type == P::CamMask
+                || type == P::DeleteFile || type == P::Apply || type == P::CamMask || type == P::StatusInfo
             ? -1
             : P::PayloadLimit(type);
     });

@@ -481,6 +481,24 @@ CExtClientMgr::ApplyResult CExtClientMgr::SendApplySet(const std::vector<ApplyFi
     return outcome;
 }
 
+int CExtClientMgr::ReqStatusInfo(CRemoteProtocol::RecorderStatus* status)
+{
+    if (!status)
+        return 0;
+    const Result result = Request(P::StatusInfo, {}, QStringLiteral("status"));
+    uint32_t code = P::Failed;
+    CRemoteProtocol::RecorderStatus read;
+    const bool understood = P::ReadStatusInfoReply(result.reply.payload, code, read);
+    if (!AnsweredOk(result, P::StatusInfoReply, understood, code)) {
+        QMutexLocker lock(&m_Lock);
+        if (result.ok)
+            m_strRequestError = understood ? StatusText(code) : QStringLiteral("the recorder's answer was not understood");
+        return 0;
+    }
+    *status = read;
+    return 1;
+}
+
 int CExtClientMgr::SendCommandWithFile(const QString& folder, const QString& file)
 {
     const auto entry = CRemoteFileTable::Resolve(folder, file, CRemoteFileTable::Put);

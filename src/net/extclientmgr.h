@@ -142,6 +142,8 @@ public:
     int SendCommandDelFile(const QString& folder, const QString& file);
     int SendConfigApply(uint32_t mask);
     int SendCamMask(uint32_t mask0, uint32_t mask1, uint32_t mask2, uint32_t mask3, uint32_t stream);
+    // The recorder's model, cameras, program version and last apply (StatusInfo).
+    int ReqStatusInfo(CRemoteProtocol::RecorderStatus* status);
 
     // The waiter of every request from now on; none for blocking waits.
     void SetWaiter(Waiter waiter);

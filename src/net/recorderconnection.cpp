@@ -195,6 +195,14 @@ void CRecorderConnection::Handle(CRemoteProtocol::Message message)
     case P::CamMask:
         HandleCamMask(message);
         break;
+    case P::StatusInfo:
+        if (!message.payload.isEmpty())
+            ReplyStatus(message.id, P::BadRequest, P::StatusInfoReply);
+        else if (!m_Context.status)
+            ReplyStatus(message.id, P::Failed, P::StatusInfoReply);
+        else
+            Reply(P::StatusInfoReply, message.id, P::WriteStatusInfoReply(m_Context.status()));
+        break;
     default:
         ReplyStatus(message.id, P::BadRequest);
         break;

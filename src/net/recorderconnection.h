@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 class CApplyStaging;
@@ -38,6 +39,8 @@ public:
         int maxStagedFiles = CRemoteProtocol::kMaxStagedFiles;
         qint64 maxStagedBytes = CRemoteProtocol::kMaxStagedBytes;
         CLoginChecker* logins = nullptr;
+        // What a StatusInfo request is answered with; none: refused as Failed.
+        std::function<CRemoteProtocol::RecorderStatus()> status;
     };
 
     CRecorderConnection(const Context& context, QSslSocket* socket, QObject* parent);

@@ -52,6 +52,8 @@ public:
 
     void SetIdentity(const QSslKey& key, const QSslCertificate& certificate);
     void SetBoardInfo(const tagHwInfo& info) { m_Context.board = info; }
+    // What a client's status request is answered with, asked at each request.
+    void SetStatusSource(std::function<CRemoteProtocol::RecorderStatus()> status) { m_Context.status = std::move(status); }
 
     // Sends a compressed frame to every logged-in client that wants camera.
     // A client that falls behind skips frames up to the next key frame.

@@ -78,6 +78,22 @@ const SettingRow* CSettingsArchive::CopiedRow(const QString& code)
     return row;
 }
 
+bool CSettingsArchive::IsUniqueToRecorder(QStringView code)
+{
+    static constexpr const SettingRow* kUnique[] = {
+        &::Setting::SiteName, &::Setting::SiteLocation, &::Setting::RemotePort,
+        &::Setting::WebPort,  &::Setting::IpServerAddress, &::Setting::IpServerPort,
+    };
+    return std::any_of(std::begin(kUnique), std::end(kUnique),
+                       [code](const SettingRow* row) { return code == QLatin1String(row->code); });
+}
+
+void CSettingsArchive::LeaveOutUnique(Contents& contents)
+{
+    std::erase_if(contents.settings, [](const Setting& setting) { return IsUniqueToRecorder(setting.code); });
+    contents.uniqueLeftOut = true;
+}
+
 namespace {
 
 using Archive = CSettingsArchive;
@@ -398,7 +414,7 @@ QByteArray CSettingsArchive::Encode(const Contents& contents)
                                                       {QLatin1String("controls"), counts.controls}});
     QJsonArray settings;
     for (const Setting& setting : contents.settings) {
-        if (!Archive::CopiedRow(setting.code))
+        if (!Archive::CopiedRow(setting.code) || (contents.uniqueLeftOut && Archive::IsUniqueToRecorder(setting.code)))
             continue;
         settings.append(QJsonObject{{QLatin1String("code"), setting.code},
                                     {QLatin1String("index"), setting.index},
@@ -429,6 +445,9 @@ QByteArray CSettingsArchive::Encode(const Contents& contents)
         users.append(item);
     }
     top.insert(QLatin1String("users"), users);
+    // A member older readers pass over: they import such a copy as one without those settings.
+    if (contents.uniqueLeftOut)
+        top.insert(QLatin1String("uniqueLeftOut"), true);
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
@@ -467,6 +486,10 @@ bool CSettingsArchive::Decode(const QByteArray& data, Contents& out, Failure* fa
         return fail(Fault::NewerVersion, QStringLiteral("version"));
 
     Contents contents;
+    const QJsonValue unique = top.value(QLatin1String("uniqueLeftOut"));
+    if (!unique.isUndefined() && !unique.isBool())
+        return fail(Fault::Malformed, QStringLiteral("uniqueLeftOut"));
+    contents.uniqueLeftOut = unique.toBool(false);
     if (!reader.Recorder(top, contents.recorder) || !reader.Settings(top, contents) || !reader.Schedule(top, contents)
         || !reader.SpecialDays(top, contents) || !reader.Users(top, contents)) {
         if (failure)

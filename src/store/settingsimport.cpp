@@ -117,8 +117,8 @@ struct CSettingsImport::Plan
     Outcome outcome;
 };
 
-CSettingsImport::CSettingsImport(CSettingsArchive::Contents contents, RecorderCounts here)
-    : m_Contents(std::move(contents)), m_Here(here)
+CSettingsImport::CSettingsImport(CSettingsArchive::Contents contents, RecorderCounts here, bool keepUnique)
+    : m_Contents(std::move(contents)), m_Here(here), m_bKeepUnique(keepUnique || m_Contents.uniqueLeftOut)
 {
 }
 
@@ -140,6 +140,10 @@ bool CSettingsImport::MakePlan(CConfigDatabase& config, CUserDatabase& users, co
         if (!row)
             continue;
         const SettingFamily family = *FamilyOf(row->code);
+        if (m_bKeepUnique && Archive::IsUniqueToRecorder(setting.code)) {
+            skips.Add(Skipped::What::UniqueCodes, setting.code);
+            continue;
+        }
         if (setting.index >= Archive::IndexCount(family, m_Here)) {
             skips.Add(SkipOf(family), setting.code, setting.index);
             continue;
@@ -153,9 +157,9 @@ bool CSettingsImport::MakePlan(CConfigDatabase& config, CUserDatabase& users, co
     for (const SettingFamily family : kCopiedFamilies) {
         const int indices = std::min(Archive::IndexCount(family, there), Archive::IndexCount(family, m_Here));
         for (const SettingRow& row : FamilyRows(family)) {
-            if (row.secret)
-                continue;
             const QString code = QLatin1String(row.code);
+            if (row.secret || (m_bKeepUnique && Archive::IsUniqueToRecorder(code)))
+                continue;
             const QString defaultValue = QLatin1String(row.defaultValue);
             for (int index = 0; index < indices; ++index) {
                 const auto it = fromFile.find({code, index});
