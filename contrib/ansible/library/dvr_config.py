@@ -11,8 +11,8 @@ short_description: Bring video recorders in line with a settings copy
 description:
   - Imports a settings copy (the file "Export settings" of the setup window or C(dvrctl export) writes) on one or
     more recorders through their recorder agents, and applies it on each, all or nothing on that recorder.
-  - Asks first what the import would change on each recorder (C(dvrctl apply --check), the diff) and applies only
-    on the recorders where something would change, so a second run with the same file changes nothing and reports
+  - Asks first what the import would change on each recorder (C(dvrctl diff)) and applies only on the recorders
+    where something would change, so a second run with the same file changes nothing and reports
     C(changed=false).
   - A recorder that cannot be reached or refuses fails the task, after the others are done.
   - In check mode it stops after the diff and reports whether something would change.
@@ -185,6 +185,12 @@ def run_dvrctl(module, program, args):
     return recorders
 
 
+def failure_text(recorder):
+    error = recorder.get('error') or 'failed'
+    # dvrctl's errors usually name the recorder already.
+    return error if error.startswith(recorder['host']) else '%s: %s' % (recorder['host'], error)
+
+
 def change_line(change, side):
     name = change.get('name') or change.get('key') or ''
     label = '%s %s' % (change.get('kind', ''), name)
@@ -229,7 +235,7 @@ def main():
     options = ['--jobs', str(p['jobs'])] + (['--include-unique'] if p['include_unique'] else [])
 
     # The preview: what the apply would change on each recorder.
-    preview = run_dvrctl(module, program, ['apply', p['src']] + p['hosts'] + ['--check'] + options)
+    preview = run_dvrctl(module, program, ['diff', p['src']] + p['hosts'] + options)
     result = dict((r['host'], r) for r in preview)
     # A recorder out of reach does not hold back the others.
     to_change = [r['host'] for r in preview if r.get('ok') and r.get('changed')]
@@ -242,7 +248,7 @@ def main():
         outcome['diff'] = [diff_of(r) for r in recorders if r.get('ok') and r.get('changed')]
     failed = [r for r in recorders if not r.get('ok')]
     if failed:
-        module.fail_json(msg='; '.join('%s: %s' % (r['host'], r.get('error') or 'failed') for r in failed),
+        module.fail_json(msg='; '.join(failure_text(r) for r in failed),
                          failed_hosts=[r['host'] for r in failed], **outcome)
     module.exit_json(**outcome)
 
