@@ -111,6 +111,43 @@ TEST_F(DiskPreparerTest, EmptyingRemovesLinksWithoutFollowingThem)
     EXPECT_TRUE(fs::exists(outside / "kept" / "file"));
 }
 
+TEST_F(DiskPreparerTest, EmptyingNeverEntersAFolderSwappedForALinkMeanwhile)
+{
+    namespace fs = std::filesystem;
+    // Whoever controls the share swaps a folder for a link to an outside
+    // folder after the walker has listed the folder holding it.
+    struct Case { const char* listed; const char* swapped; };
+    const Case cases[] = {{"", "rec"}, {"rec", "rec/day"}};
+    for (const Case& c : cases) {
+        const fs::path tree = Path("share").toStdString();
+        const fs::path outside = Path("outside").toStdString();
+        fs::remove_all(tree);
+        fs::remove_all(outside);
+        fs::remove_all(Path("away").toStdString());
+        fs::create_directories(tree / "rec" / "day");
+        fs::create_directories(outside);
+        for (const fs::path& file : {tree / "rec" / "day" / "cam1.dat", outside / "precious"}) {
+            QFile f(QString::fromStdString(file.string()));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        int swaps = 0;
+        const auto swap = [&](const QString& folder) {
+            if (folder != QLatin1String(c.listed))
+                return;
+            fs::rename(tree / c.swapped, Path("away").toStdString());
+            fs::create_directory_symlink(outside, tree / c.swapped);
+            ++swaps;
+        };
+
+        const IDiskPreparer::Result result = CLinuxDiskPreparer::EmptyFolder(QString::fromStdString(tree.string()), swap);
+        EXPECT_TRUE(result.ok) << c.swapped << ": " << result.why.toStdString();
+        EXPECT_EQ(swaps, 1) << c.swapped;
+        EXPECT_TRUE(fs::exists(outside / "precious")) << c.swapped;
+        EXPECT_TRUE(fs::is_empty(tree)) << c.swapped;
+    }
+}
+
 TEST_F(DiskPreparerTest, EmptyingLeavesAFileSystemMountedInsideWhole)
 {
     namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include "platform/gui/prompter.h"
 #include "ui_diskmanagementdlg.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMouseEvent>
-#include <QProgressDialog>
 #include <QThread>
 
 namespace {
@@ -36,6 +36,15 @@ bool IsPresent(int drive)
 bool IsPreparable(IVolumes::DriveType type)
 {
     return type == IVolumes::DriveRemovable || type == IVolumes::DriveFixed || type == IVolumes::DriveRemote;
+}
+
+bool SameFolder(const QString& a, const QString& b)
+{
+    const auto folder = [](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    return folder(a) == folder(b);
 }
 
 QMessageBox::StandardButton Box(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok)
@@ -68,6 +77,12 @@ CDiskManagementDlg::CDiskManagementDlg(QWidget* parent)
     }
 
     FillLists();
+    // The row keeps its place, so the dialog does not grow while it works.
+    for (QWidget* w : {static_cast<QWidget*>(ui->progressLabel), static_cast<QWidget*>(ui->progressBar)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 
     m_pChart = new CHddSpaceStatic(ui->chartFrame);
     m_pChart->setObjectName(QStringLiteral("hddSpaceStatic"));
@@ -94,7 +109,7 @@ CDiskManagementDlg::CDiskManagementDlg(QWidget* parent)
     connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     if (!DiskPreparer().CanFormat())
-        GetConfigApp().Prompter().MessageBox(this, SafeFormat(GetLangText("V010044"), "s", {QStringLiteral("mkfs.ext4")}),
+        GetConfigApp().Prompter().MessageBox(this, SafeFormat(GetLangText("V010044"), "s", {QStringLiteral("udisks2")}),
                                              GetLangText("B010009"), QMessageBox::Ok, QMessageBox::Information);
 }
 
@@ -295,13 +310,14 @@ bool CDiskManagementDlg::Prepare(int drive, IVolumes::DriveType type)
     switch (type) {
     case IVolumes::DriveRemote:
         // Whatever could not be removed stays; the drive serves all the same.
-        RunBusy([&] { return preparer.Empty(mountPoint, baseDir); });
+        RunBusy([&](const IDiskPreparer::Progress& progress) { return preparer.Empty(mountPoint, baseDir, progress); });
         return true;
     case IVolumes::DriveRemovable:
     case IVolumes::DriveFixed:
         if (preparer.CanFormat()) {
-            const IDiskPreparer::Result result = RunBusy([&] { return preparer.Format(mountPoint, baseDir); });
-            Box(this, GetLangText(result.ok ? "J020022" : "J020023"));
+            const IDiskPreparer::Result result = RunBusy(
+                [&](const IDiskPreparer::Progress& progress) { return preparer.Format(mountPoint, baseDir, progress); });
+            ReportFormat(drive, mountPoint, result);
         }
         return true;
     default:
@@ -309,25 +325,82 @@ bool CDiskManagementDlg::Prepare(int drive, IVolumes::DriveType type)
     }
 }
 
-IDiskPreparer::Result CDiskManagementDlg::RunBusy(const std::function<IDiskPreparer::Result()>& work)
+void CDiskManagementDlg::ReportFormat(int drive, const QString& mountPoint, const IDiskPreparer::Result& result)
 {
-    IDiskPreparer::Result result;
-    QProgressDialog progress(this);
-    progress.setWindowTitle(windowTitle());
-    progress.setAccessibleName(windowTitle());
-    progress.setCancelButton(nullptr);
-    progress.setRange(0, 0);
-    progress.setMinimumDuration(0);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.show();
+    using Result = IDiskPreparer::Result;
+    QStringList lines = {GetLangText(result.ok ? "J020022" : "J020023")};
+    switch (result.failure) {
+    case Result::None: break;
+    case Result::Refused: lines << SafeFormat(GetLangText("V010045"), "c", {QVariant::fromValue(Letter(drive))}); break;
+    case Result::NotLocal: lines << GetLangText("J020033"); break;
+    case Result::UnknownDevice: lines << SafeFormat(GetLangText("J020032"), "s", {result.why}); break;
+    case Result::NoFormatter: lines << GetLangText("J020031"); break;
+    // The disk service's or the program's own words, as polkit or udisks2 gave them.
+    case Result::Said: lines << SafeFormat(GetLangText("J020029"), "s", {result.why}); break;
+    }
+    // The disk service mounts where it chooses unless fstab names the folder.
+    if (!result.mountedAt.isEmpty() && !SameFolder(result.mountedAt, mountPoint))
+        lines << SafeFormat(GetLangText("J020030"), "s", {result.mountedAt});
+    Box(this, lines.join(u'\n'));
+}
 
+void CDiskManagementDlg::reject()
+{
+    if (!m_bBusy)
+        CSubDialog::reject();
+}
+
+void CDiskManagementDlg::ShowStep(IDiskPreparer::Step step)
+{
+    const char* key = "J020028";
+    switch (step) {
+    case IDiskPreparer::Step::Unmounting: key = "J020025"; break;
+    case IDiskPreparer::Step::Formatting: key = "J020026"; break;
+    case IDiskPreparer::Step::Mounting: key = "J020027"; break;
+    case IDiskPreparer::Step::Emptying: key = "J020028"; break;
+    }
+    ui->progressLabel->setText(GetLangText(key));
+    ui->progressBar->setAccessibleName(GetLangText(key));
+}
+
+void CDiskManagementDlg::SetBusy(bool busy)
+{
+    if (busy)
+        m_pFocusBefore = focusWidget();
+    m_bBusy = busy;
+    for (QTreeWidget* list : m_pLists)
+        list->setEnabled(!busy);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setEnabled(!busy);
+    if (!busy)
+        ui->progressLabel->clear();
+    ui->progressLabel->setVisible(busy);
+    ui->progressBar->setVisible(busy);
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
+        if (m_pFocusBefore)
+            m_pFocusBefore->setFocus();
+    }
+}
+
+IDiskPreparer::Result CDiskManagementDlg::RunBusy(const Work& work)
+{
+    const bool ejectable = ui->ejectButton->isEnabled();
+    SetBusy(true);
+    // Steps come from the worker; they are shown here, in order, before it ends.
+    const IDiskPreparer::Progress progress = [this](IDiskPreparer::Step step) {
+        QMetaObject::invokeMethod(this, [this, step] { ShowStep(step); }, Qt::QueuedConnection);
+    };
+    IDiskPreparer::Result result;
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&result, &work] { result = work(); }));
+    std::unique_ptr<QThread> worker(QThread::create([&result, &work, &progress] { result = work(progress); }));
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     worker->start();
     loop.exec();
     worker->wait();
-    QApplication::restoreOverrideCursor();
+    SetBusy(false);
+    ui->ejectButton->setEnabled(ejectable);
     return result;
 }

@@ -4,6 +4,7 @@
 #include "platform/volumes.h"
 #include "setupwnd/subdialog.h"
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,8 @@ namespace Ui { class CDiskManagementDlg; }
 // after preparing it (a local drive gets a new file system, a network drive
 // is emptied). Only the data-disk mask of the application object changes;
 // the main dialog stores it on apply. The system's own disk is never prepared.
+// While a drive is prepared the dialog shows the step under way and keeps
+// painting, with every control off, and cannot be closed.
 class CDiskManagementDlg : public CSubDialog
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ public:
     ~CDiskManagementDlg() override;
 
     CHddSpaceStatic* Chart() const { return m_pChart; }
+
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,11 +48,16 @@ private:
     void AddDisk(int& mask, const QString& selected);
     void RemoveDisk(int& mask, const QString& selected, int listed);
 
+    using Work = std::function<IDiskPreparer::Result(const IDiskPreparer::Progress&)>;
+
     // Makes drive d's file system anew or empties it, by its type; false
     // when its type has neither. A local drive's result is reported.
     bool Prepare(int drive, IVolumes::DriveType type);
+    void ReportFormat(int drive, const QString& mountPoint, const IDiskPreparer::Result& result);
     // Runs work off this thread while the dialog waits, busy but painting.
-    IDiskPreparer::Result RunBusy(const std::function<IDiskPreparer::Result()>& work);
+    IDiskPreparer::Result RunBusy(const Work& work);
+    void SetBusy(bool busy);
+    void ShowStep(IDiskPreparer::Step step);
     // Asks "V010004" about drive d; a system drive is never offered and counts as No.
     bool Confirm(int drive);
     bool IsRefused(int drive) const;
@@ -62,4 +72,6 @@ private:
     QString m_strTypeText;
     int m_nDataCount = 0;
     int m_nBackupCount = 0;
+    bool m_bBusy = false;
+    QPointer<QWidget> m_pFocusBefore;  // gets the focus back after a preparation
 };

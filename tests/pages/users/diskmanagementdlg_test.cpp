@@ -8,8 +8,11 @@
 #include "pages/users/hddspacestatic.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -147,27 +150,40 @@ TEST_F(DiskManagementDlgTest, ClickingADriveShowsItsSpace)
 
 TEST_F(DiskManagementDlgTest, AddingAsksThenPreparesByKind)
 {
+    using Result = IDiskPreparer::Result;
     struct Case {
         const char* drive;
         QMessageBox::StandardButton answer;
-        bool succeeds;
+        Result result;
         QStringList formatted, emptied;
         int mask;
         QStringList texts;  // every box after the question
     };
     const QString question = "All data on drive %1: will be erased. Do you want to continue?";
     const int before = Bit('D') | Bit('I');
+    const Result done = {true, Result::None, {}, "/media/E"};
     const Case cases[] = {
-        {"E:", QMessageBox::No, true, {}, {}, before, {}},
-        {"E:", QMessageBox::Yes, true, {"/media/E"}, {}, before | Bit('E'), {"The drive has been prepared."}},
-        // The drive serves even when its format failed.
-        {"E:", QMessageBox::Yes, false, {"/media/E"}, {}, before | Bit('E'), {"The drive could not be formatted."}},
-        {"G:", QMessageBox::Yes, true, {}, {"/media/G"}, before | Bit('G'), {}},
-        {"H:", QMessageBox::Yes, true, {}, {}, before, {}},
+        {"E:", QMessageBox::No, done, {}, {}, before, {}},
+        {"E:", QMessageBox::Yes, done, {"/media/E"}, {}, before | Bit('E'), {"The drive has been prepared."}},
+        // The disk service mounted it elsewhere: the operator learns where.
+        {"E:", QMessageBox::Yes, {true, Result::None, {}, "/media/op/DVRDATA"}, {"/media/E"}, {}, before | Bit('E'),
+         {"The drive has been prepared.\nThe drive is now mounted at /media/op/DVRDATA."}},
+        // The drive serves even when its format failed; polkit's refusal is said in the service's words.
+        {"E:", QMessageBox::Yes, {false, Result::None, {}, {}}, {"/media/E"}, {}, before | Bit('E'),
+         {"The drive could not be formatted."}},
+        {"E:", QMessageBox::Yes, {false, Result::Said, "Not authorized to perform operation", {}}, {"/media/E"}, {},
+         before | Bit('E'), {"The drive could not be formatted.\nReason: Not authorized to perform operation"}},
+        {"E:", QMessageBox::Yes, {false, Result::UnknownDevice, "/dev/sdx1", {}}, {"/media/E"}, {}, before | Bit('E'),
+         {"The drive could not be formatted.\nThe disk service does not know the device /dev/sdx1."}},
+        {"E:", QMessageBox::Yes, {false, Result::NoFormatter, {}, {}}, {"/media/E"}, {}, before | Bit('E'),
+         {"The drive could not be formatted.\nThe disk service (udisks2) is not running; without it only root can "
+          "format drives."}},
+        {"G:", QMessageBox::Yes, done, {}, {"/media/G"}, before | Bit('G'), {}},
+        {"H:", QMessageBox::Yes, done, {}, {}, before, {}},
     };
     for (const Case& c : cases) {
         Reset();
-        preparer->succeeds = c.succeeds;
+        preparer->answer = c.result;
         Open();
         ClickDrive("installedList", c.drive);
         prompter->answers = {c.answer};
@@ -180,6 +196,68 @@ TEST_F(DiskManagementDlgTest, AddingAsksThenPreparesByKind)
         EXPECT_EQ(preparer->emptied, c.emptied) << c.drive;
         EXPECT_EQ(Mask(), c.mask) << c.drive;
         EXPECT_EQ(List("dataList")->findItems(c.drive, Qt::MatchExactly).size(), c.mask != before ? 1 : 0);
+    }
+}
+
+TEST_F(DiskManagementDlgTest, ShowsEachStepWhileItWorksAndCannotBeClosedMeanwhile)
+{
+    using Step = IDiskPreparer::Step;
+    struct Case { const char* drive; QList<Step> steps; QStringList shown; };
+    const Case cases[] = {
+        {"E:", {Step::Unmounting, Step::Formatting, Step::Mounting},
+         {"Unmounting the drive...", "Formatting the drive...", "Mounting the drive..."}},
+        {"G:", {Step::Emptying}, {"Emptying the drive..."}},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        Open();
+        // Each step waits until the dialog has shown it, so what is seen is
+        // what the dialog does while the work runs.
+        QSemaphore seen;
+        preparer->during = [&](const IDiskPreparer::Progress& progress) {
+            for (Step step : c.steps) {
+                progress(step);
+                ASSERT_TRUE(seen.tryAcquire(1, 10000)) << "the step was not shown";
+            }
+        };
+        QStringList shown;
+        bool everyControlOff = true;
+        bool stayed = true;
+        QLabel* label = Child<QLabel>("progressLabel");
+        QProgressBar* bar = Child<QProgressBar>("progressBar");
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(5);
+        QObject::connect(watch.get(), &QTimer::timeout, dlg.get(), [&] {
+            if (label->text().isEmpty() || (!shown.isEmpty() && shown.last() == label->text()))
+                return;
+            shown << label->text();
+            EXPECT_EQ(bar->accessibleName(), label->text());
+            EXPECT_TRUE(bar->isVisible());
+            for (QWidget* w : dlg->findChildren<QWidget*>()) {
+                if ((qobject_cast<QPushButton*>(w) || qobject_cast<QTreeWidget*>(w)) && w->isEnabled())
+                    everyControlOff = false;
+            }
+            dlg->reject();
+            QTest::keyClick(dlg.get(), Qt::Key_Escape);
+            stayed = stayed && dlg->isVisible();
+            // It still paints: a picture of it can be taken.
+            EXPECT_FALSE(dlg->grab().isNull());
+            seen.release();
+        });
+        watch->start();
+        ClickDrive("installedList", c.drive);
+        prompter->answers = {QMessageBox::Yes};
+        Press("addButton");
+        watch.reset();
+        EXPECT_EQ(shown, c.shown) << c.drive;
+        EXPECT_TRUE(everyControlOff) << c.drive;
+        EXPECT_TRUE(stayed) << c.drive;
+        // Afterwards the row is blank and the controls work again.
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_TRUE(label->text().isEmpty());
+        EXPECT_TRUE(Child<QPushButton>("closeButton")->isEnabled());
+        EXPECT_TRUE(List("installedList")->isEnabled());
+        EXPECT_TRUE(dlg->isVisible());
     }
 }
 
@@ -241,7 +319,7 @@ TEST_F(DiskManagementDlgTest, WithoutAFormatterTheDriveStillServes)
 {
     preparer->canFormat = false;
     Open();
-    EXPECT_EQ(prompter->Texts(), QStringList({"mkfs.ext4 could not be loaded. Drives cannot be formatted."}));
+    EXPECT_EQ(prompter->Texts(), QStringList({"udisks2 could not be loaded. Drives cannot be formatted."}));
     ClickDrive("installedList", "E:");
     prompter->answers = {QMessageBox::Yes};
     Press("addButton");
