@@ -103,6 +103,13 @@ bool CConfigTransfer::Export()
             return false;
         }
     }
+    // What is unique to a recorder would make every recorder the file is
+    // imported on take this one's name and ports: left out unless wanted.
+    const auto unique = app.Prompter().MessageBox(m_pParent, GetLangText("X010030"), GetLangText("A010019"),
+                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                                  QMessageBox::Question);
+    if (unique != QMessageBox::Yes && unique != QMessageBox::No)
+        return false;
     QString path = app.Prompter().SaveFileName(m_pParent, GetLangText("X010002"),
                                                QDir::home().filePath(SuggestedName()), GetLangText("X010004"));
     if (path.isEmpty())
@@ -142,6 +149,8 @@ bool CConfigTransfer::Export()
         return false;
     }
     reading.reset();
+    if (collected && unique == QMessageBox::Yes)
+        CSettingsArchive::LeaveOutUnique(contents);
     if (!collected || !CSettingsArchive::Write(path, contents, &why)) {
         Tell(Text("X010006", why), true);
         return false;
@@ -265,6 +274,9 @@ QStringList CConfigTransfer::Summary(const CSettingsImport::Outcome& outcome)
             break;
         case What::ProtectedAccount:
             lines << Text("X010027", s.key);
+            break;
+        case What::UniqueCodes:
+            lines << Text("X010029", SettingNames(s.codes));
             break;
         }
     }

@@ -828,7 +828,7 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
     for (const QString& skipped : {GetConfigApp().FormatLangText("X010020", "s", {QString("7")}),
                                    GetConfigApp().FormatLangText("X010023", "s", {QString("5\u20138")})})
         EXPECT_TRUE(preview.join('\n').contains(skipped)) << preview.join('\n').toStdString();
-    EXPECT_EQ(prompter->Texts(), (QStringList{GetConfigApp().FormatLangText("X010005", "s", {file}),
+    EXPECT_EQ(prompter->Texts(), (QStringList{GetLangText("X010030"), GetConfigApp().FormatLangText("X010005", "s", {file}),
                                               GetLangText("X010007"), GetLangText("S010002")}));
 
     CConfigDatabase db;

@@ -135,9 +135,10 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     Click("exportButton");
     const QString written = File("copy.dvrsettings");
     // Asked first about the staged changes; unanswered, the file holds what is applied.
-    ASSERT_EQ(prompter->Texts().size(), 2);
+    ASSERT_EQ(prompter->Texts().size(), 3);
     EXPECT_TRUE(prompter->Texts()[0].contains("not applied yet and are not in the file: apply first"));
-    EXPECT_EQ(prompter->Texts()[1], GetConfigApp().FormatLangText("X010005", "s", {written}));
+    EXPECT_EQ(prompter->Texts()[1], GetLangText("X010030"));
+    EXPECT_EQ(prompter->Texts()[2], GetConfigApp().FormatLangText("X010005", "s", {written}));
     const QByteArray file = ReadAll(written);
     EXPECT_TRUE(file.contains("Gate"));
     EXPECT_TRUE(file.contains("alice"));
@@ -146,6 +147,40 @@ TEST_F(ConfigTransferTest, ExportWritesWhatIsAppliedAndNoSecret)
     for (const char* absent : {"Staged only", "smtp-pw-123", "ipserver-pw-456", "alice-pw-789", "$argon2"})
         EXPECT_FALSE(file.contains(absent)) << absent;
     EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), SettingGroup::kCamera) << "the staged title stays staged";
+}
+
+// The site's name, its ports and its cameras' addresses belong to this
+// recorder: a copy for others leaves them out unless the operator keeps them.
+TEST_F(ConfigTransferTest, ExportLeavesOutWhatIsUniqueToTheRecorderUnlessTold)
+{
+    Preset("700001", 0, "North gate");
+    Preset("700012", 0, "7123");
+    Preset("100020", 1, "10.1.2.3");
+    Preset("000004", 0, "Gate");
+    OpenDialog(16);
+    const struct {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool unique;
+    } cases[] = {{"left out", QMessageBox::Yes, false}, {"kept", QMessageBox::No, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(File("copy.dvrsettings"));
+        prompter->answers = {c.answer};
+        prompter->fileAnswers = {File("copy")};
+        Click("exportButton");
+        CSettingsArchive::Contents contents;
+        ASSERT_TRUE(CSettingsArchive::Read(File("copy.dvrsettings"), contents));
+        EXPECT_EQ(contents.uniqueLeftOut, !c.unique);
+        const QByteArray file = ReadAll(File("copy.dvrsettings"));
+        for (const char* unique : {"North gate", "7123", "10.1.2.3"})
+            EXPECT_EQ(file.contains(unique), c.unique) << unique;
+        EXPECT_TRUE(file.contains("Gate"));
+    }
+    prompter->answers = {QMessageBox::Cancel};
+    prompter->fileDialogs.clear();
+    Click("exportButton");
+    EXPECT_TRUE(prompter->fileDialogs.isEmpty()) << "cancelled at the question";
 }
 
 // A copy made while the recorder's list of special days could not be read
@@ -161,8 +196,9 @@ TEST_F(ConfigTransferTest, ARecordersSpecialDayListThatCannotBeReadStopsTheExpor
     Click("exportButton");
     GetConfigApp().m_pSession = nullptr;
     EXPECT_EQ(prompter->Texts(),
-              QStringList{GetConfigApp().FormatLangText(
-                  "X010006", "s", {"the recorder's list of special days could not be read: no answer within 15 s"})});
+              (QStringList{GetLangText("X010030"),
+                           GetConfigApp().FormatLangText(
+                               "X010006", "s", {"the recorder's list of special days could not be read: no answer within 15 s"})}));
     EXPECT_FALSE(QFile::exists(File("copy.dvrsettings")));
 }
 

@@ -75,6 +75,42 @@ TEST_F(SettingsArchiveTest, WhatIsWrittenIsReadBackWhole)
     EXPECT_EQ(read, exported);
 }
 
+// A copy meant for other recorders says that it left out what is unique to
+// this one; a copy of an older program has no such member and is whole.
+TEST_F(SettingsArchiveTest, ACopyLeavingOutWhatIsUniqueSaysSoAndOneWithoutTheMemberIsWhole)
+{
+    Populate();
+    recorder->Set(Setting::IpServerAddress, 1, QStringLiteral("10.0.0.9"));
+    recorder->Apply();
+    Archive::Contents contents = recorder->Export();
+    const auto codes = [](const Archive::Contents& c) {
+        QStringList list;
+        for (const Archive::Setting& s : c.settings)
+            list << s.code;
+        return list;
+    };
+    ASSERT_TRUE(codes(contents).contains("700001"));
+    ASSERT_TRUE(codes(contents).contains("100020"));
+    Archive::LeaveOutUnique(contents);
+    EXPECT_TRUE(contents.uniqueLeftOut);
+    EXPECT_EQ(codes(contents), (QStringList{"300002", "400003", "800000"}));
+
+    const QByteArray text = Archive::Encode(contents);
+    Archive::Contents read;
+    ASSERT_TRUE(Archive::Decode(text, read));
+    EXPECT_EQ(read, contents);
+
+    QJsonObject top = QJsonDocument::fromJson(text).object();
+    EXPECT_EQ(top["uniqueLeftOut"], QJsonValue(true));
+    top.remove("uniqueLeftOut");
+    ASSERT_TRUE(Archive::Decode(QJsonDocument(top).toJson(), read));
+    EXPECT_FALSE(read.uniqueLeftOut);
+    top["uniqueLeftOut"] = "yes";
+    Archive::Failure failure;
+    EXPECT_FALSE(Archive::Decode(QJsonDocument(top).toJson(), read, &failure));
+    EXPECT_EQ(failure.fault, Fault::Malformed);
+}
+
 TEST_F(SettingsArchiveTest, OnlyTheAppliedStateIsExported)
 {
     Populate();

@@ -156,6 +156,42 @@ TEST_F(SettingsImportTest, ThePreviewListsWhatChangesAndWhatDoesNotFit)
     EXPECT_EQ(outcome.skipped, skipped);
 }
 
+// The site's name and location belong to each recorder: kept when the
+// import is told so or the file left them out, else copied (and a row the
+// file lacks goes back to its default, as every other).
+TEST_F(SettingsImportTest, WhatIsUniqueToARecorderStaysWhenToldOrWhenTheFileLeftItOut)
+{
+    PopulateSource();
+    PopulateHere();
+    const Archive::Contents whole = source->Export();
+    Archive::Contents leftOut = whole;
+    Archive::LeaveOutUnique(leftOut);
+    const struct {
+        const char* name;
+        const Archive::Contents& contents;
+        bool keepUnique;
+        bool copied;
+        bool listed;  // the file's unique rows named as not taken
+    } cases[] = {
+        {"copied", whole, false, true, false},
+        {"told to keep", whole, true, false, true},
+        {"left out by the file", leftOut, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CSettingsImport import(c.contents, here->counts, c.keepUnique);
+        const CSettingsImport::Outcome outcome = Preview(import);
+        EXPECT_EQ(Find(outcome.changes, Kind::Setting, {}, "700001", 0) != nullptr, c.copied);
+        EXPECT_EQ(Find(outcome.changes, Kind::Setting, {}, "700002", 0) != nullptr, c.copied) << "back to the default";
+        EXPECT_NE(Find(outcome.changes, Kind::Setting, {}, "800000", 3), nullptr) << "the rest is copied";
+        const auto unique = std::find_if(outcome.skipped.begin(), outcome.skipped.end(),
+                                         [](const Skipped& s) { return s.what == What::UniqueCodes; });
+        EXPECT_EQ(unique != outcome.skipped.end(), c.listed);
+        if (unique != outcome.skipped.end())
+            EXPECT_EQ(unique->codes, QStringList{"700001"});
+    }
+}
+
 TEST_F(SettingsImportTest, StagingChangesNothingInForceUntilTheApply)
 {
     PopulateSource();
