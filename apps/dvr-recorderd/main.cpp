@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -10,7 +11,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <cstdio>
 #include <string>
@@ -83,16 +86,23 @@ bool ParseListen(const QString& text, QHostAddress& address, std::optional<quint
     return true;
 }
 
+// Whether the command line asks to serve rather than to print or set something and exit.
+bool Serves(QCommandLineParser& parser, int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments))
+        return false;
+    static const QStringList oneShot{"h", "?", "help", "help-all", "v", "version", "fingerprint", "set-password"};
+    const QStringList given = parser.optionNames();
+    return std::none_of(given.begin(), given.end(), [](const QString& name) { return oneShot.contains(name); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A service draws its test pictures without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("dvr-recorderd"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
     // The encoder's statistics at each camera's end are not worth a service log.
     av_log_set_level(AV_LOG_WARNING);
 
@@ -115,6 +125,21 @@ int main(int argc, char** argv)
                                          QStringLiteral("Print the SHA-256 fingerprint of the agent's certificate, as the setup window shows it at a "
                                                         "first connection, then exit; the certificate is made first when there is none."));
     parser.addOptions({base, listen, setPassword, loginDelay, fingerprint});
+
+    // Only the cameras' pictures need a GUI application, for the fonts of
+    // their text; it is no display's, so a service draws them offscreen.
+    // Everything else stays a console program, which wants no runtime folder.
+    std::unique_ptr<QCoreApplication> application;
+    if (Serves(parser, argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("dvr-recorderd"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
     parser.process(app);
 
     CRecorderAgent::Options options;

@@ -8,11 +8,11 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <memory>
 #include <string_view>
 
 namespace {
 
-// Printing the help or the version needs no display.
 bool OnlyPrints(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -27,11 +27,13 @@ bool OnlyPrints(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (OnlyPrints(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("dvrhost"));
-    QApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
+    // Printing the help or the version is a console program's work: no
+    // display, no runtime folder.
+    const std::unique_ptr<QCoreApplication> application =
+        OnlyPrints(argc, argv) ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("dvrhost"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DVR_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reference host: opens the recorder's setup window."));
