@@ -1,45 +1,19 @@
 #include "platform/networkadapters.h"
 
 #include "platform/iptext.h"
-#include "platform/processrunner.h"
+#include "platform/networkmanager.h"
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <map>
 
 namespace {
-
-const QString kNmcli = QStringLiteral("nmcli");
-// nmcli's exit status when the service does not run.
-constexpr int kNmNotRunning = 8;
-
-// One line of nmcli's terse output: fields split at ':', where a value's own
-// ':' and '\' come escaped with '\'.
-QStringList SplitTerse(const QString& line)
-{
-    QStringList fields(1);
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == u'\\' && i + 1 < line.size())
-            fields.last() += line.at(++i);
-        else if (c == u':')
-            fields.append(QString());
-        else
-            fields.last() += c;
-    }
-    return fields;
-}
-
-QStringList Lines(const QByteArray& output)
-{
-    return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
-}
 
 // Interface → default gateways, lowest metric first.
 QHash<QString, QStringList> DefaultGateways(const QString& routeTable)
@@ -95,13 +69,6 @@ QStringList NameServers(const QStringList& resolverFiles)
     return {};
 }
 
-QString Unavailable(const ProcessResult& result)
-{
-    if (result.outcome == ProcessResult::Exited && result.exitCode == kNmNotRunning)
-        return QStringLiteral("NetworkManager is not running, so the adapters can only be shown.");
-    return QStringLiteral("NetworkManager did not answer (%1), so the adapters can only be shown.").arg(result.Message());
-}
-
 std::unique_ptr<INetworkAdapters>& installed()
 {
     static std::unique_ptr<INetworkAdapters> adapters;
@@ -123,45 +90,26 @@ INetworkAdapters::~INetworkAdapters() = default;
 
 CLinuxNetworkAdapters::CLinuxNetworkAdapters() : CLinuxNetworkAdapters(Files()) {}
 
-CLinuxNetworkAdapters::CLinuxNetworkAdapters(Files files) : m_Files(std::move(files)) {}
-
-QHash<QString, CLinuxNetworkAdapters::Active> CLinuxNetworkAdapters::ActiveConnections(const QString& nmcli, QString* why)
+CLinuxNetworkAdapters::CLinuxNetworkAdapters(Files files)
+    : CLinuxNetworkAdapters(std::move(files), QDBusConnection::systemBus(), CNetworkManager::kTimeoutMs)
 {
-    const ProcessResult status = CProcessRunner::Run(nmcli, {QStringLiteral("general"), QStringLiteral("status")});
-    if (!status.Succeeded()) {
-        *why = Unavailable(status);
-        return {};
-    }
-    const ProcessResult devices = CProcessRunner::Run(
-        nmcli, {QStringLiteral("--terse"), QStringLiteral("--fields"), QStringLiteral("DEVICE,CON-UUID,CONNECTION"),
-                QStringLiteral("device"), QStringLiteral("status")});
-    if (!devices.Succeeded()) {
-        *why = Unavailable(devices);
-        return {};
-    }
-    QHash<QString, Active> active;
-    for (const QString& line : Lines(devices.output)) {
-        const QStringList f = SplitTerse(line);
-        if (f.size() == 3 && !f[0].isEmpty() && !f[1].isEmpty())
-            active.insert(f[0], {f[1], f[2]});
-    }
-    return active;
 }
 
-NetworkReading CLinuxNetworkAdapters::Read()
+CLinuxNetworkAdapters::CLinuxNetworkAdapters(Files files, const QDBusConnection& bus, int timeoutMs)
+    : m_Files(std::move(files)), m_Manager(std::make_unique<CNetworkManager>(bus, timeoutMs)), m_Latest(std::make_shared<Latest>())
+{
+}
+
+CLinuxNetworkAdapters::~CLinuxNetworkAdapters() = default;
+
+NetworkReading CLinuxNetworkAdapters::KernelReading() const
 {
     NetworkReading reading;
-    const QString nmcli = CProcessRunner::FindProgram(kNmcli);
-    QHash<QString, Active> active;
-    if (nmcli.isEmpty())
-        reading.applyUnavailable = QStringLiteral("NetworkManager is not installed (nmcli was not found), so the adapters can only be shown.");
-    else
-        active = ActiveConnections(nmcli, &reading.applyUnavailable);
-
     const QHash<QString, QStringList> gateways = DefaultGateways(m_Files.routeTable);
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         NetworkAdapterInfo adapter;
         adapter.name = nic.name();
+        adapter.description = adapter.name;
         adapter.loopback = nic.flags().testFlag(QNetworkInterface::IsLoopBack);
         bool permanent = true;
         for (const QNetworkAddressEntry& entry : nic.addressEntries()) {
@@ -172,79 +120,49 @@ NetworkReading CLinuxNetworkAdapters::Read()
             adapter.addresses.append({entry.ip().toString(), entry.netmask().toString()});
         }
         adapter.gateways = gateways.value(adapter.name);
-        const auto connection = active.constFind(adapter.name);
-        if (connection != active.constEnd()) {
-            adapter.connection = connection->name;
-            const ProcessResult method = CProcessRunner::Run(
-                nmcli, {QStringLiteral("--get-values"), QStringLiteral("ipv4.method"), QStringLiteral("connection"),
-                        QStringLiteral("show"), QStringLiteral("uuid"), connection->uuid});
-            adapter.dhcp = method.Succeeded() && method.output.trimmed() == "auto";
-        } else {
-            // Whoever configured it, a leased address expires and a fixed one does not.
-            adapter.dhcp = !adapter.addresses.isEmpty() && !permanent;
-        }
-        adapter.description = adapter.connection.isEmpty() ? adapter.name
-                                                           : QStringLiteral("%1 (%2)").arg(adapter.name, adapter.connection);
+        // Whoever configured it, a leased address expires and a fixed one does not.
+        adapter.dhcp = !adapter.addresses.isEmpty() && !permanent;
         reading.adapters.append(adapter);
     }
     reading.dnsServers = NameServers(m_Files.resolverFiles);
     return reading;
 }
 
-QString CLinuxNetworkAdapters::ConnectionName(const QString& adapterName)
+NetworkReading CLinuxNetworkAdapters::Read()
 {
-    const QString nmcli = CProcessRunner::FindProgram(kNmcli);
-    if (nmcli.isEmpty())
-        return {};
-    QString why;
-    return ActiveConnections(nmcli, &why).value(adapterName).name;
-}
-
-void CLinuxNetworkAdapters::SetAddress(const QString& connection, const AddressChange& change, QObject* context, Done done)
-{
-    QStringList settings;
-    if (change.automatic) {
-        settings = {QStringLiteral("ipv4.method"), QStringLiteral("auto"), QStringLiteral("ipv4.addresses"), QString(),
-                    QStringLiteral("ipv4.gateway"), QString()};
-    } else {
-        // No gateway clears the one set before, as the operator sees it blank.
-        settings = {QStringLiteral("ipv4.method"), QStringLiteral("manual"), QStringLiteral("ipv4.addresses"),
-                    IpToText(change.address) + u'/' + QString::number(MaskPrefixLength(change.mask)),
-                    QStringLiteral("ipv4.gateway"), change.gateway ? IpToText(change.gateway) : QString()};
+    if (!m_Latest->read) {
+        m_Latest->reading = KernelReading();
+        m_Latest->reading.applyUnavailable = QStringLiteral("NetworkManager has not been asked about the adapters yet.");
+        m_Latest->read = true;
     }
-    Change(connection, settings, change.Problem(), context, std::move(done));
+    return m_Latest->reading;
 }
 
-void CLinuxNetworkAdapters::SetDns(const QString& connection, const DnsChange& change, QObject* context, Done done)
+void CLinuxNetworkAdapters::Refresh(QObject* context, std::function<void()> updated)
 {
-    const QStringList settings = {QStringLiteral("ipv4.ignore-auto-dns"), change.automatic ? QStringLiteral("no") : QStringLiteral("yes"),
-                                  QStringLiteral("ipv4.dns"),
-                                  change.automatic || change.server == 0 ? QString() : IpToText(change.server)};
-    Change(connection, settings, QString(), context, std::move(done));
+    NetworkReading kernel = KernelReading();
+    m_Latest->reading = kernel;
+    m_Latest->reading.waiting = true;
+    m_Latest->reading.applyUnavailable = QStringLiteral("NetworkManager is still being asked about the adapters.");
+    m_Latest->read = true;
+    const quint64 generation = ++m_Latest->generation;
+    m_Manager->Read(kernel, context, [latest = std::weak_ptr<Latest>(m_Latest), generation, updated = std::move(updated)](
+                                         const NetworkReading& reading) {
+        const std::shared_ptr<Latest> shared = latest.lock();
+        // A later refresh, or no one left, to tell.
+        if (!shared || shared->generation != generation)
+            return;
+        shared->reading = reading;
+        updated();
+    });
 }
 
-void CLinuxNetworkAdapters::Change(const QString& connection, const QStringList& settings, const QString& problem, QObject* context,
+void CLinuxNetworkAdapters::Change(const QString& adapterName, const AddressChange& address, const DnsChange& dns, QObject* context,
                                    Done done)
 {
-    auto fail = [context, &done](const QString& message) {
-        QTimer::singleShot(0, context, [done = std::move(done), message] { done(false, message); });
-    };
-    if (connection.isEmpty())
-        return fail(QStringLiteral("The adapter has no active NetworkManager connection, so its settings cannot be changed."));
-    if (!problem.isEmpty())
-        return fail(problem);
-    const QString nmcli = CProcessRunner::FindProgram(kNmcli);
-    if (nmcli.isEmpty())
-        return fail(QStringLiteral("NetworkManager is not installed (nmcli was not found)."));
-    // "id" before the name: whatever the name says, nmcli takes it as a name.
-    const QStringList modify = QStringList{QStringLiteral("connection"), QStringLiteral("modify"), QStringLiteral("id"), connection} + settings;
-    CProcessRunner::Start(nmcli, modify, context, [nmcli, connection, context, done = std::move(done)](const ProcessResult& modified) {
-        if (!modified.Succeeded())
-            return done(false, modified.Message());
-        // A changed connection takes effect when it is brought up again.
-        CProcessRunner::Start(nmcli, {QStringLiteral("connection"), QStringLiteral("up"), QStringLiteral("id"), connection}, context,
-                              [done](const ProcessResult& up) { done(up.Succeeded(), up.Succeeded() ? QString() : up.Message()); });
-    });
+    const QList<NetworkAdapterInfo>& adapters = m_Latest->reading.adapters;
+    const auto adapter = std::find_if(adapters.begin(), adapters.end(), [&](const NetworkAdapterInfo& a) { return a.name == adapterName; });
+    m_Manager->Change(adapter == adapters.end() ? NetworkAdapterInfo{adapterName} : *adapter, address, dns, context, std::move(done));
 }
 
 INetworkAdapters& NetworkAdapters()

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class CNetworkManager;
+class QDBusConnection;
 class QObject;
 
 // One IPv4 address of an adapter, as dotted texts.
@@ -21,11 +23,17 @@ struct NetworkAdapterInfo
 {
     QString name;          // the system's name of the interface ("eth0"); what identifies it
     QString description;   // what the adapter list shows
-    QString connection;    // the NetworkManager connection active on it; empty when none
+    QString connection;    // the name of the NetworkManager connection a change goes to; empty when none
     bool loopback = false;
     bool dhcp = false;     // it obtains its address automatically
     QList<IpAddressEntry> addresses;  // IPv4, in the system's order
     QStringList gateways;  // its default gateways, the preferred one first
+    QStringList nameServers;  // its own IPv4 name servers as NetworkManager has them; empty when unknown
+    bool fixedNameServers = false;  // its connection takes no name server from DHCP
+    // NetworkManager's objects of the device and of the connection a change
+    // goes to (D-Bus object paths); empty when unknown.
+    QString devicePath;
+    QString connectionPath;
 };
 
 // One look at the machine's network set-up.
@@ -40,6 +48,9 @@ struct NetworkReading
     // Why changes cannot be applied on this machine; empty when they can.
     // The adapters are listed either way.
     QString applyUnavailable;
+    // NetworkManager's answer is still awaited: what is shown is the kernel's
+    // view, and changes wait for the answer (applyUnavailable says so).
+    bool waiting = false;
 };
 
 // An adapter's addressing: automatic, or a fixed address, mask and gateway
@@ -63,8 +74,9 @@ struct DnsChange
 };
 
 // The PC's network adapters: what they are set to, and changing an adapter's
-// addressing and name server, each at once in the running system and kept
-// for the next start.
+// addressing and name server, at once in the running system and kept for the
+// next start. Nothing here waits for the network service: its answers arrive
+// through the event loop.
 class INetworkAdapters
 {
 public:
@@ -73,28 +85,32 @@ public:
 
     virtual ~INetworkAdapters();
 
-    // Reads the adapters now. It may run short queries of the network
-    // service; it returns within a fraction of a second on a working machine.
+    // What is known now, without waiting for anyone.
     virtual NetworkReading Read() = 0;
 
-    // The connection active on the adapter called adapterName; empty when none.
-    virtual QString ConnectionName(const QString& adapterName) = 0;
+    // Asks the network service again and returns at once. updated is called
+    // from the event loop each time Read() has more to say, the last time
+    // with Read().waiting false, and not at all once context is destroyed.
+    virtual void Refresh(QObject* context, std::function<void()> updated) = 0;
 
-    // Start the change of one connection and return at once. done is called
-    // from the event loop once the change is in force or has failed, never
-    // before the call returns, and not at all when context is destroyed
-    // first. context must not be null. An empty connection name or a change
+    // Starts changing the addressing and name server of the adapter called
+    // adapterName together, as the last reading knows it, and returns at
+    // once. done is called from the event loop once the network service has
+    // taken the change and put it in force, or it has failed; never before
+    // the call returns, and not at all when context is destroyed first.
+    // context must not be null. An adapter without a connection or a change
     // with a Problem() fails without touching the system.
-    virtual void SetAddress(const QString& connection, const AddressChange& change, QObject* context, Done done) = 0;
-    virtual void SetDns(const QString& connection, const DnsChange& change, QObject* context, Done done) = 0;
+    virtual void Change(const QString& adapterName, const AddressChange& address, const DnsChange& dns, QObject* context,
+                        Done done) = 0;
 };
 
-// The Linux adapters: interfaces and addresses from the kernel (Qt's network
-// interfaces over netlink), default gateways from the routing table, name
-// servers from the resolver's file, and connection names, DHCP and every
-// change from NetworkManager through nmcli, run with argument lists. Without
-// NetworkManager the adapters are listed (DHCP judged from the lifetime of the
-// address) and changes are refused with the reason.
+// The Linux adapters: at once the kernel's view (Qt's network interfaces over
+// netlink, default gateways from the routing table, name servers from the
+// resolver's file, DHCP judged from the lifetime of the address), then
+// NetworkManager's over the system D-Bus: its devices, their addresses,
+// gateway and name servers, their connections and whether those use DHCP.
+// Changes go to NetworkManager too. Without it the adapters are listed and
+// changes are refused with the reason.
 class CLinuxNetworkAdapters : public INetworkAdapters
 {
 public:
@@ -106,26 +122,33 @@ public:
         QStringList resolverFiles = {QStringLiteral("/run/systemd/resolve/resolv.conf"), QStringLiteral("/etc/resolv.conf")};
     };
 
+    // NetworkManager on the system bus.
     CLinuxNetworkAdapters();
     explicit CLinuxNetworkAdapters(Files files);
+    // NetworkManager on the bus given, each call answered within timeoutMs.
+    CLinuxNetworkAdapters(Files files, const QDBusConnection& bus, int timeoutMs);
+    ~CLinuxNetworkAdapters() override;
 
     NetworkReading Read() override;
-    QString ConnectionName(const QString& adapterName) override;
-    void SetAddress(const QString& connection, const AddressChange& change, QObject* context, Done done) override;
-    void SetDns(const QString& connection, const DnsChange& change, QObject* context, Done done) override;
+    void Refresh(QObject* context, std::function<void()> updated) override;
+    void Change(const QString& adapterName, const AddressChange& address, const DnsChange& dns, QObject* context,
+                Done done) override;
 
 private:
-    struct Active
+    // The kernel's view alone.
+    NetworkReading KernelReading() const;
+
+    struct Latest
     {
-        QString uuid;
-        QString name;
+        NetworkReading reading;
+        bool read = false;
+        quint64 generation = 0;  // of the refresh whose answers count
     };
-    // Device name → its active connection; empty with the reason in why when
-    // NetworkManager cannot be asked.
-    QHash<QString, Active> ActiveConnections(const QString& nmcli, QString* why);
-    void Change(const QString& connection, const QStringList& settings, const QString& problem, QObject* context, Done done);
 
     Files m_Files;
+    std::unique_ptr<CNetworkManager> m_Manager;
+    // Shared with the answers under way, which may outlive this object.
+    std::shared_ptr<Latest> m_Latest;
 };
 
 // The adapters the pages use (the Linux ones unless a test installed others).

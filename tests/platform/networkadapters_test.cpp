@@ -1,33 +1,33 @@
-#include "standinnmcli.h"
+#include "mocknetworkmanager.h"
 
 #include "platform/iptext.h"
 #include "platform/networkadapters.h"
+#include "platform/networkmanager.h"
 #include "platform/processrunner.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 namespace {
 
-using Calls = StandInNmcli::Calls;
+using Settings = MockNetworkManager::Settings;
 
-// NetworkManager running; "lo" carries a connection whose name has a colon.
-const QByteArray kRunning = R"(case "$1 $2" in
-  "general status") exit 0 ;;
-  "--terse --fields") printf '%s\n' 'lo:5b1c0e5e-3b0f-4f7e-9a40-6b6f7e1b2c3d:Office\: loop' 'veth-gone:1111:Gone' 'wlan7::' ;;
-  "--get-values ipv4.method") echo auto ;;
-esac)";
+const NetworkAdapterInfo* Find(const NetworkReading& reading, const QString& name)
+{
+    for (const NetworkAdapterInfo& a : reading.adapters)
+        if (a.name == name)
+            return &a;
+    return nullptr;
+}
 
 struct Outcome
 {
@@ -35,218 +35,377 @@ struct Outcome
     QString message;
 };
 
-class NetworkAdaptersTest : public ::testing::Test
+// The machine NetworkManager manages in these tests: a fixed address, a DHCP
+// one, a device whose only connection is not up, and loopback without an IPv4
+// configuration of NetworkManager's.
+struct Machine
+{
+    QString fixedDevice, dhcpDevice, spareDevice, loopDevice;
+    QString fixedConnection, dhcpConnection, spareConnection;
+};
+
+class NetworkManagerTest : public ::testing::Test
 {
 protected:
-    // Runs one change to its end.
-    template <typename Change>
-    Outcome Apply(void (INetworkAdapters::*set)(const QString&, const Change&, QObject*, INetworkAdapters::Done),
-                  const QString& connection, const Change& change)
+    static void SetUpTestSuite()
+    {
+        mock = new MockNetworkManager;
+        why = mock->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete mock;
+        mock = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!why.isEmpty())
+            GTEST_SKIP() << "NetworkManager cannot be played here: " << why.toStdString();
+        mock->Reset();
+    }
+
+    static Machine Build()
+    {
+        Machine m;
+        MockNetworkManager::Ip4 fixed{{{"192.168.1.20", 24}, {"not-an-address", 24}, {"10.1.1.1", 40}}, "192.168.1.1", {"192.168.1.53", "8.8.8.8"}};
+        m.fixedDevice = mock->AddDevice("dev0", "nmt0", fixed);
+        m.dhcpDevice = mock->AddDevice("dev1", "nmt1", MockNetworkManager::Ip4{{{"10.0.0.7", 8}}, "10.0.0.1", {"10.0.0.53"}});
+        m.spareDevice = mock->AddDevice("dev2", "nmt2");
+        m.loopDevice = mock->AddDevice("dev3", "lo");
+        mock->SetProperty(m.loopDevice, MockNetworkManager::kDevice, "DeviceType", QVariant::fromValue(32u));
+        m.fixedConnection = mock->AddConnection(
+            m.fixedDevice, MockNetworkManager::WiredSettings("Office: static", "manual", {{"192.168.1.20", 24}}, "192.168.1.1", {0xC0A80135}, true),
+            true);
+        m.dhcpConnection = mock->AddConnection(m.dhcpDevice, MockNetworkManager::WiredSettings("Wired connection 1", "auto"), true);
+        m.spareConnection = mock->AddConnection(m.spareDevice, MockNetworkManager::WiredSettings("Spare", "manual"), false);
+        mock->ClearCalls(MockNetworkManager::kManagerPath);
+        return m;
+    }
+
+    std::unique_ptr<CLinuxNetworkAdapters> Adapters(int timeoutMs = CNetworkManager::kTimeoutMs) const
+    {
+        return std::make_unique<CLinuxNetworkAdapters>(CLinuxNetworkAdapters::Files(), mock->Bus(), timeoutMs);
+    }
+
+    // Refreshes and waits for the whole answer.
+    NetworkReading ReadAll(INetworkAdapters& adapters)
+    {
+        bool done = false;
+        adapters.Refresh(&context, [&] { done = !adapters.Read().waiting; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        return adapters.Read();
+    }
+
+    Outcome Change(INetworkAdapters& adapters, const QString& adapter, const AddressChange& address, const DnsChange& dns)
     {
         std::optional<Outcome> outcome;
-        (adapters.*set)(connection, change, &context, [&](bool ok, const QString& message) { outcome = Outcome{ok, message}; });
+        adapters.Change(adapter, address, dns, &context, [&](bool ok, const QString& message) { outcome = Outcome{ok, message}; });
         EXPECT_FALSE(outcome) << "answered before the call returned";
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
         return outcome.value_or(Outcome{false, "no answer"});
     }
-    Outcome SetAddress(const QString& connection, const AddressChange& change)
-    {
-        return Apply(&INetworkAdapters::SetAddress, connection, change);
-    }
-    Outcome SetDns(const QString& connection, const DnsChange& change)
-    {
-        return Apply(&INetworkAdapters::SetDns, connection, change);
-    }
 
-    static const NetworkAdapterInfo* Find(const NetworkReading& reading, const QString& name)
-    {
-        for (const NetworkAdapterInfo& a : reading.adapters)
-            if (a.name == name)
-                return &a;
-        return nullptr;
-    }
-
-    StandInNmcli nmcli;
-    CLinuxNetworkAdapters adapters;
+    static inline MockNetworkManager* mock = nullptr;
+    static inline QString why;
     QObject context;
 };
 
-QStringList Modify(const QString& connection, const QStringList& settings)
+template <typename T>
+T Cast(const QVariant& value)
 {
-    return QStringList{"connection", "modify", "id", connection} + settings;
-}
-QStringList Up(const QString& connection)
-{
-    return {"connection", "up", "id", connection};
+    return value.metaType() == QMetaType::fromType<QDBusArgument>() ? qdbus_cast<T>(value.value<QDBusArgument>()) : value.value<T>();
 }
 
-TEST_F(NetworkAdaptersTest, EachChangeModifiesTheConnectionThenBringsItUp)
+TEST_F(NetworkManagerTest, TheAdaptersAreShownAtOnceAndFilledInFromNetworkManagersDevices)
 {
-    const QString wired = "Wired connection 1";
+    const Machine m = Build();
+    auto adapters = Adapters();
+    int updates = 0;
+    adapters->Refresh(&context, [&] { ++updates; });
+    const NetworkReading first = adapters->Read();
+    EXPECT_EQ(updates, 0) << "answers come through the event loop";
+    EXPECT_TRUE(first.waiting);
+    EXPECT_FALSE(first.applyUnavailable.isEmpty());
+    ASSERT_TRUE(Find(first, "lo")) << "the kernel's view meanwhile";
+    EXPECT_FALSE(Find(first, "nmt0"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !adapters->Read().waiting; }, 10000));
+    EXPECT_GE(updates, 1);
+    const NetworkReading reading = adapters->Read();
+    EXPECT_TRUE(reading.applyUnavailable.isEmpty()) << reading.applyUnavailable.toStdString();
+    QStringList names;
+    for (const NetworkAdapterInfo& a : reading.adapters)
+        names << a.name;
+    EXPECT_EQ(names, (QStringList{"nmt0", "nmt1", "nmt2", "lo"})) << "NetworkManager's devices in its order";
+
+    const NetworkAdapterInfo* fixed = Find(reading, "nmt0");
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->connection, "Office: static");
+    EXPECT_EQ(fixed->description, "nmt0 (Office: static)");
+    EXPECT_FALSE(fixed->dhcp);
+    ASSERT_EQ(fixed->addresses.size(), 1) << "an address that is none, or a prefix beyond 32, is left out";
+    EXPECT_EQ(fixed->addresses[0].address, "192.168.1.20");
+    EXPECT_EQ(fixed->addresses[0].mask, "255.255.255.0");
+    EXPECT_EQ(fixed->gateways, QStringList{"192.168.1.1"});
+    EXPECT_EQ(fixed->nameServers, (QStringList{"192.168.1.53", "8.8.8.8"}));
+    EXPECT_TRUE(fixed->fixedNameServers);
+    EXPECT_EQ(fixed->devicePath, m.fixedDevice);
+    EXPECT_EQ(fixed->connectionPath, m.fixedConnection);
+
+    const NetworkAdapterInfo* dhcp = Find(reading, "nmt1");
+    ASSERT_TRUE(dhcp);
+    EXPECT_EQ(dhcp->connection, "Wired connection 1");
+    EXPECT_TRUE(dhcp->dhcp);
+    EXPECT_FALSE(dhcp->fixedNameServers);
+    ASSERT_EQ(dhcp->addresses.size(), 1);
+    EXPECT_EQ(dhcp->addresses[0].mask, "255.0.0.0");
+    EXPECT_EQ(dhcp->nameServers, QStringList{"10.0.0.53"});
+
+    const NetworkAdapterInfo* spare = Find(reading, "nmt2");
+    ASSERT_TRUE(spare);
+    EXPECT_EQ(spare->connection, "Spare") << "a device that is not up takes its only connection";
+    EXPECT_EQ(spare->connectionPath, m.spareConnection);
+    EXPECT_TRUE(spare->addresses.isEmpty());
+
+    const NetworkAdapterInfo* lo = Find(reading, "lo");
+    ASSERT_TRUE(lo);
+    EXPECT_TRUE(lo->loopback);
+    EXPECT_TRUE(lo->connection.isEmpty());
+    ASSERT_FALSE(lo->addresses.isEmpty()) << "without NetworkManager's IPv4 configuration the kernel's addresses stay";
+    EXPECT_EQ(lo->addresses[0].address, "127.0.0.1");
+}
+
+TEST_F(NetworkManagerTest, AChangeUpdatesTheConnectionsIpv4SettingsAndActivatesItAgain)
+{
     const struct
     {
         const char* what;
-        std::optional<AddressChange> address;
-        std::optional<DnsChange> dns;
-        QStringList settings;
+        const char* adapter;
+        AddressChange address;
+        DnsChange dns;
+        const char* method;
+        QList<QPair<QString, uint>> addressData;
+        const char* gateway;  // nullptr: none sent
+        QList<uint> servers;  // as NetworkManager takes them: network byte order
+        bool ignoreAutoDns;
     } cases[] = {
-        {"automatic address", AddressChange{true}, {}, {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", ""}},
-        {"fixed address", AddressChange{false, 0xC0A80114, 0xFFFFFF00, 0xC0A80101}, {},
-         {"ipv4.method", "manual", "ipv4.addresses", "192.168.1.20/24", "ipv4.gateway", "192.168.1.1"}},
-        {"gateway 0.0.0.0 is left out", AddressChange{false, 0x0A000005, 0xFFFF0000, 0}, {},
-         {"ipv4.method", "manual", "ipv4.addresses", "10.0.0.5/16", "ipv4.gateway", ""}},
-        {"automatic DNS", {}, DnsChange{true}, {"ipv4.ignore-auto-dns", "no", "ipv4.dns", ""}},
-        {"fixed DNS", {}, DnsChange{false, 0x08080808}, {"ipv4.ignore-auto-dns", "yes", "ipv4.dns", "8.8.8.8"}},
-        {"blank DNS is none", {}, DnsChange{false, 0}, {"ipv4.ignore-auto-dns", "yes", "ipv4.dns", ""}},
+        {"static address", "nmt1", {false, 0xC0A80707, 0xFFFFFC00, 0xC0A80401}, {false, 0x08080404}, "manual",
+         {{"192.168.7.7", 22}}, "192.168.4.1", {qToBigEndian(0x08080404u)}, true},
+        {"DHCP", "nmt0", {true}, {true}, "auto", {}, nullptr, {}, false},
+        {"a name server beside DHCP", "nmt1", {true}, {false, 0x01010101}, "auto", {}, nullptr, {qToBigEndian(0x01010101u)}, true},
+        {"no gateway and no name server, on a connection not up", "nmt2", {false, 0x0A090807, 0xFFFF0000, 0}, {false, 0}, "manual",
+         {{"10.9.8.7", 16}}, nullptr, {}, true},
     };
     for (const auto& c : cases) {
-        StandInNmcli fresh;
-        fresh.Install("");
-        const Outcome outcome = c.address ? SetAddress(wired, *c.address) : SetDns(wired, *c.dns);
-        EXPECT_TRUE(outcome.ok) << c.what << ": " << outcome.message.toStdString();
-        EXPECT_EQ(fresh.Recorded(), (Calls{Modify(wired, c.settings), Up(wired)})) << c.what;
+        SCOPED_TRACE(c.what);
+        mock->Reset();
+        const Machine m = Build();
+        auto adapters = Adapters();
+        const NetworkReading reading = ReadAll(*adapters);
+        const NetworkAdapterInfo* adapter = Find(reading, c.adapter);
+        ASSERT_TRUE(adapter);
+        const QString connection = adapter->connectionPath;
+        ASSERT_FALSE(connection.isEmpty());
+        const auto before = mock->Calls(connection, "GetSettings");
+        QDBusMessage get = QDBusMessage::createMethodCall(MockNetworkManager::kService, connection, MockNetworkManager::kConnection, "GetSettings");
+        const Settings original = Cast<Settings>(mock->Bus().call(get).arguments().value(0));
+
+        const Outcome outcome = Change(*adapters, c.adapter, c.address, c.dns);
+        EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
+
+        const auto updates = mock->Calls(connection, "Update");
+        ASSERT_EQ(updates.size(), 1);
+        const Settings sent = Cast<Settings>(updates[0].arguments.value(0));
+        const QVariantMap ipv4 = sent.value("ipv4");
+        EXPECT_EQ(ipv4.value("method").toString(), c.method);
+        QList<QPair<QString, uint>> addressData;
+        for (const QVariantMap& entry : Cast<QList<QVariantMap>>(ipv4.value("address-data")))
+            addressData.append({entry.value("address").toString(), entry.value("prefix").toUInt()});
+        EXPECT_EQ(addressData, c.addressData);
+        EXPECT_EQ(ipv4.contains("gateway"), c.gateway != nullptr);
+        if (c.gateway) {
+            EXPECT_EQ(ipv4.value("gateway").toString(), c.gateway);
+        }
+        EXPECT_EQ(Cast<QList<uint>>(ipv4.value("dns")), c.servers);
+        EXPECT_EQ(ipv4.value("ignore-auto-dns").metaType(), QMetaType::fromType<bool>());
+        EXPECT_EQ(ipv4.value("ignore-auto-dns").toBool(), c.ignoreAutoDns);
+        EXPECT_FALSE(ipv4.contains("addresses")) << "the old form would override address-data";
+
+        // Everything else goes back as it came, types and all.
+        const QVariantMap connectionSetting = sent.value("connection");
+        EXPECT_EQ(connectionSetting.value("uuid"), original.value("connection").value("uuid"));
+        EXPECT_EQ(connectionSetting.value("id"), original.value("connection").value("id"));
+        EXPECT_EQ(connectionSetting.value("timestamp").metaType(), QMetaType::fromType<qulonglong>());
+        EXPECT_EQ(sent.value("802-3-ethernet").value("mac-address").toByteArray(), QByteArray::fromHex("78dd08d23d43"));
+
+        const auto activations = mock->Calls(MockNetworkManager::kManagerPath, "ActivateConnection");
+        ASSERT_EQ(activations.size(), 1);
+        EXPECT_EQ(activations[0].arguments.value(0).value<QDBusObjectPath>().path(), connection);
+        EXPECT_EQ(activations[0].arguments.value(1).value<QDBusObjectPath>().path(), adapter->devicePath);
+        EXPECT_EQ(activations[0].arguments.value(2).value<QDBusObjectPath>().path(), "/");
     }
 }
 
-TEST_F(NetworkAdaptersTest, AutomaticAddressThenAutomaticDnsRunInThatOrder)
-{
-    nmcli.Install("");
-    std::vector<Outcome> outcomes;
-    adapters.SetAddress("eth0", AddressChange{true}, &context, [&](bool ok, const QString& message) {
-        outcomes.push_back({ok, message});
-        adapters.SetDns("eth0", DnsChange{true}, &context, [&](bool ok, const QString& message) { outcomes.push_back({ok, message}); });
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 10000));
-    EXPECT_TRUE(outcomes[0].ok && outcomes[1].ok);
-    EXPECT_EQ(nmcli.Recorded(), (Calls{Modify("eth0", {"ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", ""}), Up("eth0"),
-                                       Modify("eth0", {"ipv4.ignore-auto-dns", "no", "ipv4.dns", ""}), Up("eth0")}));
-}
-
-TEST_F(NetworkAdaptersTest, AConnectionNameArrivesAsOneArgumentAndNothingElseRuns)
-{
-    nmcli.Install("");
-    QTemporaryDir cwd;
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(cwd.path());
-    auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
-    for (const QString& name : {QStringLiteral("eth0\"; touch pwned; \""), QStringLiteral("$(touch pwned)"), QStringLiteral("`touch pwned`"),
-                                QStringLiteral("--help"), QStringLiteral("a b\tc")}) {
-        StandInNmcli fresh;
-        fresh.Install("");
-        EXPECT_TRUE(SetAddress(name, AddressChange{true}).ok) << name.toStdString();
-        EXPECT_TRUE(SetDns(name, DnsChange{false, 0x01010101}).ok) << name.toStdString();
-        const Calls calls = fresh.Recorded();
-        ASSERT_EQ(calls.size(), 4u) << name.toStdString();
-        for (const QStringList& call : calls)
-            EXPECT_EQ(call.value(3), name) << "the name is the one argument after \"id\"";
-    }
-    for (const QString& folder : {cwd.path(), nmcli.Path(), saved})
-        EXPECT_FALSE(QFile::exists(folder + "/pwned")) << folder.toStdString();
-}
-
-TEST_F(NetworkAdaptersTest, AFailureReportsNetworkManagersOwnMessage)
+TEST_F(NetworkManagerTest, ARefusalIsReportedInNetworkManagersOwnWords)
 {
     const struct
     {
         const char* what;
-        QByteArray behaviour;
-        QString message;
-        size_t calls;
+        bool onConnection;  // else on the manager
+        MockMethod method;
+        const char* message;
+        int activations;
     } cases[] = {
-        {"unknown connection",
-         R"(if [ "$2" = modify ]; then echo "Error: unknown connection '$4'." >&2; exit 10; fi)",
-         "Error: unknown connection 'Nowhere'.", 1},
-        {"activation fails",
-         R"(if [ "$2" = up ]; then echo 'Error: Connection activation failed: IP configuration could not be reserved' >&2; exit 4; fi)",
-         "Error: Connection activation failed: IP configuration could not be reserved", 2},
-        {"refused without words", R"(exit 1)", "The program ended with exit code 1.", 1},
+        {"settings refused", true,
+         {"Update", "a{sa{sv}}", "",
+          "raise dbus.exceptions.DBusException('ipv4.gateway: gateway is invalid', "
+          "name='org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty')"},
+         "ipv4.gateway: gateway is invalid", 0},
+        {"no right to read the settings", true,
+         {"GetSettings", "", "a{sa{sv}}",
+          "raise dbus.exceptions.DBusException('Insufficient privileges', name='org.freedesktop.NetworkManager.PermissionDenied')"},
+         "Insufficient privileges", 0},
+        {"activation refused", false,
+         {"ActivateConnection", "ooo", "o",
+          "raise dbus.exceptions.DBusException('Connection activation failed: IP configuration could not be reserved', "
+          "name='org.freedesktop.NetworkManager.UnknownConnection')"},
+         "NetworkManager kept the new settings but did not put them in force: Connection activation failed: IP configuration could "
+         "not be reserved",
+         1},
     };
     for (const auto& c : cases) {
-        StandInNmcli fresh;
-        fresh.Install(c.behaviour);
-        const Outcome outcome = SetAddress("Nowhere", AddressChange{true});
-        EXPECT_FALSE(outcome.ok) << c.what;
-        EXPECT_EQ(outcome.message, c.message) << c.what;
-        EXPECT_EQ(fresh.Recorded().size(), c.calls) << c.what << ": nothing is brought up after a failed change";
+        SCOPED_TRACE(c.what);
+        mock->Reset();
+        const Machine m = Build();
+        auto adapters = Adapters();
+        ReadAll(*adapters);
+        if (c.onConnection)
+            mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, c.method);
+        else
+            mock->AddMethod(MockNetworkManager::kManagerPath, MockNetworkManager::kService, c.method);
+        const Outcome outcome = Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(mock->Calls(MockNetworkManager::kManagerPath, "ActivateConnection").size(), c.activations)
+            << "nothing is activated after a failed update";
     }
 }
 
-TEST_F(NetworkAdaptersTest, AddressesAreCheckedBeforeAnythingRuns)
+TEST_F(NetworkManagerTest, AChangeThatCannotBeMadeIsRefusedBeforeAnythingIsAsked)
 {
-    nmcli.Install("");
+    const Machine m = Build();
+    auto adapters = Adapters();
+    ReadAll(*adapters);
+    for (const QString& path : {m.fixedConnection, m.dhcpConnection, m.spareConnection})
+        mock->ClearCalls(path);
     const struct
     {
         const char* what;
-        QString connection;
+        const char* adapter;
         AddressChange change;
         const char* reasonPart;
     } cases[] = {
-        {"no connection", "", AddressChange{true}, "no active NetworkManager connection"},
-        {"no address", "eth0", AddressChange{false, 0, 0xFFFFFF00, 0}, "An IP address is needed"},
-        {"gap in the mask", "eth0", AddressChange{false, 0xC0A80114, 0xFF00FF00, 0}, "255.0.255.0 is not a subnet mask"},
-        {"no mask", "eth0", AddressChange{false, 0xC0A80114, 0, 0}, "A subnet mask is needed"},
+        {"no connection", "lo", AddressChange{true}, "no NetworkManager connection"},
+        {"no such adapter", "eth9", AddressChange{true}, "no NetworkManager connection"},
+        {"no address", "nmt0", AddressChange{false, 0, 0xFFFFFF00, 0}, "An IP address is needed"},
+        {"gap in the mask", "nmt0", AddressChange{false, 0xC0A80114, 0xFF00FF00, 0}, "255.0.255.0 is not a subnet mask"},
+        {"no mask", "nmt0", AddressChange{false, 0xC0A80114, 0, 0}, "A subnet mask is needed"},
     };
     for (const auto& c : cases) {
-        const Outcome outcome = SetAddress(c.connection, c.change);
+        const Outcome outcome = Change(*adapters, c.adapter, c.change, DnsChange{true});
         EXPECT_FALSE(outcome.ok) << c.what;
         EXPECT_TRUE(outcome.message.contains(c.reasonPart)) << c.what << ": " << outcome.message.toStdString();
     }
-    const Outcome dns = SetDns("", DnsChange{true});
-    EXPECT_FALSE(dns.ok);
-    EXPECT_TRUE(nmcli.Recorded().empty());
+    for (const QString& path : {m.fixedConnection, m.dhcpConnection, m.spareConnection})
+        EXPECT_TRUE(mock->Calls(path, "GetSettings").isEmpty());
 }
 
-TEST_F(NetworkAdaptersTest, ConnectionNamesAndDhcpComeFromNetworkManager)
+TEST_F(NetworkManagerTest, ALateAnswerLeavesTheEventLoopRunningAndAMissingOneIsSaid)
 {
-    nmcli.Install(kRunning);
-    const NetworkReading reading = adapters.Read();
-    EXPECT_TRUE(reading.applyUnavailable.isEmpty()) << reading.applyUnavailable.toStdString();
-    EXPECT_FALSE(reading.dnsEnabled);
-    const NetworkAdapterInfo* lo = Find(reading, "lo");
-    ASSERT_TRUE(lo);
-    EXPECT_EQ(lo->connection, "Office: loop");
-    EXPECT_EQ(lo->description, "lo (Office: loop)");
-    EXPECT_TRUE(lo->dhcp) << "its connection's method is auto";
-    EXPECT_FALSE(Find(reading, "veth-gone")) << "only the system's interfaces are listed";
-    for (const NetworkAdapterInfo& a : reading.adapters) {
-        if (a.name != "lo") {
-            EXPECT_TRUE(a.connection.isEmpty()) << a.name.toStdString();
-        }
-    }
+    Build();
+    // Answered late, within the time-out: meanwhile the thread goes on.
+    mock->DelayGetDevices(600);
+    auto adapters = Adapters();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (adapters->Read().waiting)
+            ++ticks;
+    });
+    ticker.start(20);
+    const NetworkReading late = ReadAll(*adapters);
+    EXPECT_GE(ticks, 3) << "the event loop ran while the answer was awaited";
+    EXPECT_TRUE(late.applyUnavailable.isEmpty()) << late.applyUnavailable.toStdString();
+    EXPECT_TRUE(Find(late, "nmt0"));
 
-    // The method is asked of the connection by its identity, not its name.
-    const Calls calls = nmcli.Recorded();
-    EXPECT_NE(std::find(calls.begin(), calls.end(),
-                        QStringList{"--get-values", "ipv4.method", "connection", "show", "uuid", "5b1c0e5e-3b0f-4f7e-9a40-6b6f7e1b2c3d"}),
-              calls.end());
-
-    EXPECT_EQ(adapters.ConnectionName("lo"), "Office: loop");
-    EXPECT_EQ(adapters.ConnectionName("wlan7"), "");
-    EXPECT_EQ(adapters.ConnectionName("nothing"), "");
+    // No answer within the time-out: the kernel's adapters with the reason.
+    mock->DelayGetDevices(600);
+    auto impatient = Adapters(150);
+    const NetworkReading missing = ReadAll(*impatient);
+    EXPECT_FALSE(missing.waiting);
+    EXPECT_EQ(missing.applyUnavailable, "NetworkManager did not answer within 1 s. The adapters can only be shown.");
+    EXPECT_TRUE(Find(missing, "lo"));
+    EXPECT_FALSE(Find(missing, "nmt0"));
 }
 
-TEST_F(NetworkAdaptersTest, WithoutNetworkManagerAdaptersAreListedAndChangesRefused)
+TEST_F(NetworkManagerTest, AChangeWithoutAnAnswerSaysSo)
 {
-    nmcli.Remove();
-    NetworkReading reading = adapters.Read();
-    EXPECT_TRUE(reading.applyUnavailable.contains("nmcli was not found")) << reading.applyUnavailable.toStdString();
-    ASSERT_TRUE(Find(reading, "lo"));
-    EXPECT_EQ(Find(reading, "lo")->connection, "");
-    EXPECT_EQ(adapters.ConnectionName("lo"), "");
-    const Outcome outcome = SetAddress("Wired connection 1", AddressChange{true});
+    const Machine m = Build();
+    auto adapters = Adapters(150);
+    ReadAll(*adapters);
+    mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, {"Update", "a{sa{sv}}", "", "time.sleep(0.6)"});
+    const Outcome outcome = Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
     EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(outcome.message.contains("nmcli was not found")) << outcome.message.toStdString();
-
-    nmcli.Install(R"(echo 'Error: NetworkManager is not running.' >&2; exit 8)");
-    reading = adapters.Read();
-    EXPECT_EQ(reading.applyUnavailable, "NetworkManager is not running, so the adapters can only be shown.");
-    ASSERT_TRUE(Find(reading, "lo"));
-    EXPECT_FALSE(Find(reading, "lo")->dhcp) << "a fixed address without a lifetime";
+    EXPECT_EQ(outcome.message, "NetworkManager did not answer within 1 s.");
 }
 
-TEST_F(NetworkAdaptersTest, TheMachinesOwnInterfacesAreListed)
+TEST_F(NetworkManagerTest, AnAnswerOfAnotherKindCountsAsNone)
+{
+    Build();
+    mock->AddMethod(MockNetworkManager::kManagerPath, MockNetworkManager::kService, {"GetDevices", "", "as", "ret = ['nmt0']"});
+    auto adapters = Adapters();
+    const NetworkReading reading = ReadAll(*adapters);
+    EXPECT_EQ(reading.applyUnavailable, "NetworkManager gave an answer of another kind. The adapters can only be shown.");
+    EXPECT_TRUE(Find(reading, "lo"));
+}
+
+TEST(NoNetworkManagerTest, TheKernelsAdaptersAreListedWithTheReason)
+{
+    MockNetworkManager bus;
+    if (const QString why = bus.Start(false); !why.isEmpty())
+        GTEST_SKIP() << "no private bus: " << why.toStdString();
+    const struct
+    {
+        const char* what;
+        QDBusConnection connection;
+        const char* reasonPart;
+    } cases[] = {
+        {"a bus without NetworkManager", bus.Bus(), "NetworkManager is not running. The adapters can only be shown."},
+        {"no bus", QDBusConnection(QStringLiteral("never connected")), "The system bus cannot be reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLinuxNetworkAdapters adapters(CLinuxNetworkAdapters::Files(), c.connection, CNetworkManager::kTimeoutMs);
+        QObject context;
+        bool done = false;
+        adapters.Refresh(&context, [&] { done = !adapters.Read().waiting; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        const NetworkReading reading = adapters.Read();
+        EXPECT_TRUE(reading.applyUnavailable.contains(c.reasonPart)) << reading.applyUnavailable.toStdString();
+        EXPECT_TRUE(Find(reading, "lo"));
+        std::optional<Outcome> outcome;
+        adapters.Change("lo", AddressChange{true}, DnsChange{true}, &context,
+                        [&](bool ok, const QString& message) { outcome = Outcome{ok, message}; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+        EXPECT_FALSE(outcome->ok);
+    }
+}
+
+TEST(KernelAdaptersTest, TheMachinesOwnInterfacesAreListedAtOnce)
 {
     const NetworkReading reading = CLinuxNetworkAdapters().Read();
+    EXPECT_FALSE(reading.waiting);
+    EXPECT_FALSE(reading.applyUnavailable.isEmpty()) << "nothing can be changed before NetworkManager was asked";
     const NetworkAdapterInfo* lo = Find(reading, "lo");
     ASSERT_TRUE(lo);
     EXPECT_TRUE(lo->loopback);
@@ -289,7 +448,7 @@ TEST_F(NetworkAdaptersTest, TheMachinesOwnInterfacesAreListed)
     }
 }
 
-TEST_F(NetworkAdaptersTest, GatewaysAndNameServersComeFromTheirFiles)
+TEST(KernelAdaptersTest, GatewaysAndNameServersComeFromTheirFiles)
 {
     QTemporaryDir dir;
     auto write = [&](const QString& name, const QByteArray& text) {
@@ -311,7 +470,6 @@ TEST_F(NetworkAdaptersTest, GatewaysAndNameServersComeFromTheirFiles)
           "nameserver fd00::1\n"
           "nameserver   9.9.9.9   \n"
           "; nameserver 7.7.7.7\n");
-    nmcli.Remove();
     CLinuxNetworkAdapters fromFiles({dir.filePath("route"), {dir.filePath("missing"), dir.filePath("resolv.conf")}});
     const NetworkReading reading = fromFiles.Read();
     ASSERT_TRUE(Find(reading, "lo"));

@@ -2,66 +2,61 @@
 
 #include "platform/networkadapters.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+
+#include <optional>
 #include <vector>
 
-// Adapters without a system: the test sets the reading, and every change is
-// recorded with the time it was asked for and answered after delayMs as the
-// test says.
+// Adapters without a system: the test sets the reading and what a refresh
+// reads, and every change is recorded and answered after delayMs as the test
+// says.
 class FakeNetworkAdapters : public INetworkAdapters
 {
 public:
     struct Call
     {
-        enum Kind { Address, Dns };
-        Kind kind = Address;
-        QString connection;
+        QString adapter;
         AddressChange address;
         DnsChange dns;
-        qint64 atMs = 0;  // since the fake was made
     };
 
     NetworkReading reading;
+    // What a refresh reads, refreshDelayMs later; none: a refresh finds nothing new.
+    std::optional<NetworkReading> refreshed;
+    int refreshDelayMs = 0;
     std::vector<Call> calls;
-    // The failure message per kind of change; empty: the change succeeds.
-    QString addressFailure;
-    QString dnsFailure;
+    // The failure message of a change; empty: it succeeds.
+    QString failure;
     int delayMs = 0;
-
-    FakeNetworkAdapters() { m_Clock.start(); }
 
     NetworkReading Read() override { return reading; }
 
-    QString ConnectionName(const QString& adapterName) override
+    void Refresh(QObject* context, std::function<void()> updated) override
     {
-        for (const NetworkAdapterInfo& adapter : reading.adapters)
-            if (adapter.name == adapterName)
-                return adapter.connection;
-        return {};
+        if (refreshed)
+            QTimer::singleShot(refreshDelayMs, context, [this, updated = std::move(updated)] {
+                reading = *refreshed;
+                updated();
+            });
     }
 
-    void SetAddress(const QString& connection, const AddressChange& change, QObject* context, Done done) override
+    void Change(const QString& adapterName, const AddressChange& address, const DnsChange& dns, QObject* context,
+                Done done) override
     {
-        Call call{Call::Address, connection, change, {}, m_Clock.elapsed()};
-        Answer(call, change.Problem().isEmpty() ? addressFailure : change.Problem(), context, std::move(done));
-    }
-
-    void SetDns(const QString& connection, const DnsChange& change, QObject* context, Done done) override
-    {
-        Call call{Call::Dns, connection, {}, change, m_Clock.elapsed()};
-        Answer(call, dnsFailure, context, std::move(done));
+        calls.push_back({adapterName, address, dns});
+        QString why = address.Problem().isEmpty() ? failure : address.Problem();
+        if (!HasConnection(adapterName))
+            why = QStringLiteral("The adapter has no NetworkManager connection.");
+        QTimer::singleShot(delayMs, context, [why, done = std::move(done)] { done(why.isEmpty(), why); });
     }
 
 private:
-    void Answer(const Call& call, QString failure, QObject* context, Done done)
+    bool HasConnection(const QString& adapterName) const
     {
-        if (call.connection.isEmpty())
-            failure = QStringLiteral("The adapter has no active NetworkManager connection.");
-        calls.push_back(call);
-        QTimer::singleShot(delayMs, context, [failure, done = std::move(done)] { done(failure.isEmpty(), failure); });
+        for (const NetworkAdapterInfo& adapter : reading.adapters)
+            if (adapter.name == adapterName)
+                return !adapter.connection.isEmpty();
+        return false;
     }
-
-    QElapsedTimer m_Clock;
 };

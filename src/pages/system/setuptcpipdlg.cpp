@@ -8,7 +8,19 @@
 #include "platform/iptext.h"
 
 #include <QRegularExpressionValidator>
-#include <QTimer>
+#include <QSignalBlocker>
+
+namespace {
+
+const NetworkAdapterInfo* Find(const NetworkReading& reading, const QString& name)
+{
+    for (const NetworkAdapterInfo& adapter : reading.adapters)
+        if (adapter.name == name)
+            return &adapter;
+    return nullptr;
+}
+
+} // namespace
 
 CSetupTcpipDlg::CSetupTcpipDlg(QWidget* parent, INetworkAdapters& adapters)
     : CSubDialog(parent), ui(std::make_unique<Ui::CSetupTcpipDlg>()), m_Adapters(adapters)
@@ -21,12 +33,11 @@ CSetupTcpipDlg::~CSetupTcpipDlg() = default;
 void CSetupTcpipDlg::OnInitDialog()
 {
     SetupForm(*ui);
+    ui->statusLabel->setAccessibleName(QStringLiteral("Status"));
     // Digits and dots only; whether the text is an address is judged on Apply, with the reason.
     static const QRegularExpression dotted(QStringLiteral("[0-9. ]{0,19}"));
     for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit, ui->dnsEdit})
         edit->setValidator(new QRegularExpressionValidator(dotted, edit));
-
-    FillAdapters();
 
     connect(ui->adapterCombo, &QComboBox::currentIndexChanged, this, &CSetupTcpipDlg::OnSelchangeAdapter);
     connect(ui->autoAddressRadio, &QRadioButton::clicked, this, &CSetupTcpipDlg::OnAutoAddress);
@@ -39,32 +50,71 @@ void CSetupTcpipDlg::OnInitDialog()
             m_dwDnsAddress = address;
     });
     ConnectButtons(ui->applyButton, ui->cancelButton);
+
+    m_StatusTicker.setInterval(1000);
+    connect(&m_StatusTicker, &QTimer::timeout, this, &CSetupTcpipDlg::UpdateStatus);
+    m_Waited.start();
+    m_Adapters.Refresh(this, [this] { FillAdapters(); });
+    FillAdapters();
 }
 
 void CSetupTcpipDlg::FillAdapters()
 {
+    m_Reading = m_Adapters.Read();
     const CBIPConfig reading(m_Adapters);
-    for (int i = 0; i < reading.GetAdapterCount(); ++i) {
-        ui->adapterCombo->addItem(reading.GetAdapterDescription(i));
-        m_Addresses.push_back(CAddress::FromReading(reading, i));
+    const QString shown = m_strAdapterName;
+    m_Addresses.clear();
+    {
+        const QSignalBlocker quiet(ui->adapterCombo);
+        ui->adapterCombo->clear();
+        for (int i = 0; i < reading.GetAdapterCount(); ++i) {
+            ui->adapterCombo->addItem(reading.GetAdapterDescription(i));
+            CAddress record = CAddress::FromReading(reading, i);
+            // NetworkManager tells whether the connection takes name servers from DHCP.
+            if (const NetworkAdapterInfo* adapter = Find(m_Reading, record.m_strAdapterName); adapter && adapter->fixedNameServers)
+                record.m_nDnsAuto = 0;
+            m_Addresses.push_back(record);
+        }
     }
     m_dwDnsAddress = IpFromText(reading.GetDnsServer(0));
 
     m_bCanApply = reading.CanApply() && !m_Addresses.empty();
-    if (!m_bCanApply) {
-        ui->statusLabel->setText(m_Addresses.empty() ? QStringLiteral("No network adapter was found.")
-                                                     : reading.GetApplyUnavailableReason());
-        ui->statusLabel->show();
-        ui->applyButton->setEnabled(false);
-        for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit, ui->dnsEdit})
-            edit->setReadOnly(true);
-    }
+    ui->applyButton->setEnabled(m_bCanApply);
+    for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit, ui->dnsEdit})
+        edit->setReadOnly(!m_bCanApply);
+    UpdateStatus();
+
+    int entry = 0;
+    for (size_t i = 0; i < m_Addresses.size(); ++i)
+        if (m_Addresses[i].m_strAdapterName == shown)
+            entry = int(i);
     if (!m_Addresses.empty()) {
-        ui->adapterCombo->setCurrentIndex(0);
-        OnSelchangeAdapter(0);
+        ui->adapterCombo->setCurrentIndex(entry);
+        OnSelchangeAdapter(entry);
     } else {
         UpdateEnabling();
     }
+}
+
+void CSetupTcpipDlg::UpdateStatus()
+{
+    QString text;
+    if (m_bApplying)
+        text = QStringLiteral("Changing the IP settings of %1...").arg(m_strAdapterName);
+    else if (m_Addresses.empty())
+        text = m_Reading.waiting ? m_Reading.applyUnavailable : QStringLiteral("No network adapter was found.");
+    else if (!m_bCanApply)
+        text = m_Reading.applyUnavailable;
+    const bool waiting = m_bApplying || m_Reading.waiting;
+    // A late answer shows as such: the seconds waited so far.
+    if (waiting && m_Waited.elapsed() >= 1000)
+        text += QStringLiteral(" (%1 s)").arg(m_Waited.elapsed() / 1000);
+    if (waiting && !m_StatusTicker.isActive())
+        m_StatusTicker.start();
+    else if (!waiting)
+        m_StatusTicker.stop();
+    ui->statusLabel->setText(text);
+    ui->statusLabel->setVisible(!text.isEmpty());
 }
 
 void CSetupTcpipDlg::OnSelchangeAdapter(int entry)
@@ -86,7 +136,9 @@ void CSetupTcpipDlg::OnSelchangeAdapter(int entry)
     }
     if (record.m_nDnsAuto != 1) {
         ui->manualDnsRadio->setChecked(true);
-        ui->dnsEdit->setText(IpToText(m_dwDnsAddress));
+        const NetworkAdapterInfo* adapter = Find(m_Reading, record.m_strAdapterName);
+        const bool own = adapter && !adapter->nameServers.isEmpty();
+        ui->dnsEdit->setText(own ? adapter->nameServers.first() : IpToText(m_dwDnsAddress));
     } else {
         ui->autoDnsRadio->setChecked(true);
         ui->dnsEdit->clear();
@@ -161,27 +213,15 @@ void CSetupTcpipDlg::OnApply()
         return;
     }
 
-    const QString connection = m_Adapters.ConnectionName(m_strAdapterName);
     m_bApplying = true;
     setCursor(Qt::WaitCursor);
     ui->applyButton->setEnabled(false);
     ui->cancelButton->setEnabled(false);
-    ui->statusLabel->setText(QStringLiteral("Changing the IP address of %1...").arg(m_strAdapterName));
-    ui->statusLabel->show();
-    m_Adapters.SetAddress(connection, address, this, [this, connection, dns](bool ok, const QString& message) {
+    m_Waited.restart();
+    UpdateStatus();
+    m_Adapters.Change(m_strAdapterName, address, dns, this, [this](bool ok, const QString& message) {
         if (!ok)
-            return ApplyFailed(QStringLiteral("The IP address was not changed.\n\n%1").arg(message));
-        ui->statusLabel->setText(QStringLiteral("Changing the DNS server of %1...").arg(m_strAdapterName));
-        // The connection comes up again with its new address before its name server is set.
-        QTimer::singleShot(kDnsDelayMs, this, [this, connection, dns] { ChangeDns(connection, dns); });
-    });
-}
-
-void CSetupTcpipDlg::ChangeDns(const QString& connection, const DnsChange& change)
-{
-    m_Adapters.SetDns(connection, change, this, [this](bool ok, const QString& message) {
-        if (!ok)
-            return ApplyFailed(QStringLiteral("The IP address was changed, but the DNS server was not.\n\n%1").arg(message));
+            return ApplyFailed(QStringLiteral("The IP settings of %1 could not be changed.\n\n%2").arg(m_strAdapterName, message));
         EndApplying();
         accept();
     });
@@ -197,10 +237,9 @@ void CSetupTcpipDlg::EndApplying()
 {
     m_bApplying = false;
     unsetCursor();
-    ui->applyButton->setEnabled(true);
+    ui->applyButton->setEnabled(m_bCanApply);
     ui->cancelButton->setEnabled(true);
-    ui->statusLabel->clear();
-    ui->statusLabel->hide();
+    UpdateStatus();
 }
 
 void CSetupTcpipDlg::reject()

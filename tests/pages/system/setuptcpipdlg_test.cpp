@@ -1,18 +1,18 @@
 #include "fakenetworkadapters.h"
+#include "mocknetworkmanager.h"
 #include "scriptedprompter.h"
 #include "settingsfixture.h"
-#include "standinnmcli.h"
 
 #include "pages/system/setuptcpipdlg.h"
+#include "platform/networkmanager.h"
 
+#include <QAccessible>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -216,9 +216,8 @@ TEST_F(TcpipDlgTest, TheRadioButtonsKeepAddressAndNameServerConsistent)
     }
 }
 
-TEST_F(TcpipDlgTest, ApplyChangesTheAddressThenASecondLaterTheNameServerAndCloses)
+TEST_F(TcpipDlgTest, ApplyChangesTheAddressAndTheNameServerTogetherAndCloses)
 {
-    using Call = FakeNetworkAdapters::Call;
     const struct
     {
         const char* what;
@@ -247,21 +246,15 @@ TEST_F(TcpipDlgTest, ApplyChangesTheAddressThenASecondLaterTheNameServerAndClose
         Apply();
         EXPECT_TRUE(Closed()) << c.what;
         EXPECT_TRUE(prompter->boxes.isEmpty()) << c.what << ": " << prompter->Texts().join(' ').toStdString();
-        ASSERT_EQ(adapters.calls.size(), 2u) << c.what;
-        const Call& address = adapters.calls[0];
-        const Call& dns = adapters.calls[1];
-        const QString connection = adapters.reading.adapters[c.entry + 1].connection;
-        EXPECT_EQ(address.kind, Call::Address);
-        EXPECT_EQ(address.connection, connection) << c.what;
-        EXPECT_EQ(address.address.automatic, c.address.automatic) << c.what;
-        EXPECT_EQ(address.address.address, c.address.address) << c.what;
-        EXPECT_EQ(address.address.mask, c.address.mask) << c.what;
-        EXPECT_EQ(address.address.gateway, c.address.gateway) << c.what;
-        EXPECT_EQ(dns.kind, Call::Dns);
-        EXPECT_EQ(dns.connection, connection) << c.what;
-        EXPECT_EQ(dns.dns.automatic, c.dns.automatic) << c.what;
-        EXPECT_EQ(dns.dns.server, c.dns.server) << c.what;
-        EXPECT_GE(dns.atMs - address.atMs, CSetupTcpipDlg::kDnsDelayMs) << c.what;
+        ASSERT_EQ(adapters.calls.size(), 1u) << c.what;
+        const FakeNetworkAdapters::Call& call = adapters.calls[0];
+        EXPECT_EQ(call.adapter, adapters.reading.adapters[c.entry + 1].name) << c.what;
+        EXPECT_EQ(call.address.automatic, c.address.automatic) << c.what;
+        EXPECT_EQ(call.address.address, c.address.address) << c.what;
+        EXPECT_EQ(call.address.mask, c.address.mask) << c.what;
+        EXPECT_EQ(call.address.gateway, c.address.gateway) << c.what;
+        EXPECT_EQ(call.dns.automatic, c.dns.automatic) << c.what;
+        EXPECT_EQ(call.dns.server, c.dns.server) << c.what;
     }
 }
 
@@ -320,30 +313,28 @@ TEST_F(TcpipDlgTest, AFailedChangeIsReportedInNetworkManagersWordsAndTheDialogSt
     {
         const char* what;
         int entry;
-        QString addressFailure, dnsFailure;
-        size_t calls;
+        QString failure;
         const char* textPart;
     } cases[] = {
-        {"address refused", Fixed, "Error: Connection activation failed: IP configuration could not be reserved", "", 1,
-         "The IP address was not changed.\n\nError: Connection activation failed"},
-        {"name server refused", Fixed, "", "Error: failed to modify ipv4.dns", 2,
-         "the DNS server was not.\n\nError: failed to modify ipv4.dns"},
-        {"unknown connection name", NoConnection, "", "", 1, "no active NetworkManager connection"},
+        {"refused", Fixed, "ipv4.gateway: gateway is invalid",
+         "The IP settings of eth1 could not be changed.\n\nipv4.gateway: gateway is invalid"},
+        {"no connection", NoConnection, "", "no NetworkManager connection"},
     };
     for (const auto& c : cases) {
         prompter->boxes.clear();
         adapters.calls.clear();
-        adapters.addressFailure = c.addressFailure;
-        adapters.dnsFailure = c.dnsFailure;
+        adapters.failure = c.failure;
         Open(c.entry);
         if (c.entry == NoConnection) {
             Type(Edit("addressEdit"), "192.168.3.3");
             Type(Edit("maskEdit"), "255.255.255.0");
         }
         Apply();
-        EXPECT_EQ(adapters.calls.size(), c.calls) << c.what;
+        EXPECT_EQ(adapters.calls.size(), 1u) << c.what;
         EXPECT_TRUE(dialog->isVisible()) << c.what;
         EXPECT_TRUE(Child<QPushButton>("applyButton")->isEnabled()) << c.what;
+        EXPECT_TRUE(Child<QPushButton>("cancelButton")->isEnabled()) << c.what;
+        EXPECT_FALSE(Child<QLabel>("statusLabel")->isVisible()) << c.what;
         ASSERT_EQ(prompter->boxes.size(), 1) << c.what;
         EXPECT_TRUE(prompter->boxes[0].text.contains(QLatin1String(c.textPart)))
             << c.what << ": " << prompter->boxes[0].text.toStdString();
@@ -383,56 +374,210 @@ TEST_F(TcpipDlgTest, WhereNothingCanBeAppliedTheAdaptersAreOnlyShownWithTheReaso
     }
 }
 
-// The machine's own interfaces through the real layer: without NetworkManager
-// they are listed and applying is refused with the reason; with a stand-in
-// nmcli that names an odd connection on one of them, that name reaches nmcli
-// as one argument of each call and nothing else runs.
-TEST_F(TcpipDlgTest, TheMachinesOwnAdaptersThroughTheRealLayer)
+// The kernel's view first, with connections still unknown.
+NetworkReading KernelView()
+{
+    NetworkReading reading = Machine();
+    for (NetworkAdapterInfo& a : reading.adapters) {
+        a.connection.clear();
+        a.description = a.name;
+    }
+    reading.waiting = true;
+    reading.applyUnavailable = "NetworkManager is still being asked about the adapters.";
+    return reading;
+}
+
+TEST_F(TcpipDlgTest, TheDialogOpensAtOnceAndFillsInAsTheReadingComes)
+{
+    adapters.reading = KernelView();
+    adapters.refreshed = Machine();
+    adapters.refreshDelayMs = 200;
+    Open(Fixed);
+    EXPECT_TRUE(dialog->IsWaiting());
+    EXPECT_EQ(List()->currentText(), "eth1");
+    EXPECT_TRUE(Child<QLabel>("statusLabel")->isVisible());
+    EXPECT_TRUE(Child<QLabel>("statusLabel")->text().startsWith("NetworkManager is still being asked"));
+    EXPECT_FALSE(Child<QPushButton>("applyButton")->isEnabled());
+    EXPECT_FALSE(Radio("manualAddressRadio")->isEnabled());
+    EXPECT_TRUE(Edit("addressEdit")->isReadOnly());
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->IsWaiting(); }, 5000));
+    EXPECT_EQ(List()->currentText(), "eth1 (Office)") << "the adapter shown stays shown";
+    EXPECT_EQ(List()->itemText(0), "eth0 (Wired connection 1)");
+    EXPECT_FALSE(Child<QLabel>("statusLabel")->isVisible());
+    EXPECT_TRUE(Child<QPushButton>("applyButton")->isEnabled());
+    EXPECT_TRUE(Radio("manualAddressRadio")->isEnabled());
+    EXPECT_FALSE(Edit("addressEdit")->isReadOnly());
+    EXPECT_EQ(State(), (Shown{"10.1.2.3", "255.255.0.0", "10.1.0.1", "10.0.0.53", false, false, true, false, true}));
+}
+
+TEST_F(TcpipDlgTest, AnAdaptersOwnNameServerAndFixedServersComeFromItsReading)
+{
+    adapters.reading.adapters[1].fixedNameServers = true;  // DHCP, name server typed
+    adapters.reading.adapters[1].nameServers = {"192.168.1.53"};
+    adapters.reading.adapters[2].nameServers = {"10.1.0.53", "10.1.0.54"};
+    Open(Dhcp);
+    EXPECT_EQ(State(), (Shown{"", "", "", "192.168.1.53", true, false, false, true, true}));
+    Select(Fixed);
+    EXPECT_EQ(Edit("dnsEdit")->text(), "10.1.0.53");
+    Select(NoGateway);
+    EXPECT_EQ(Edit("dnsEdit")->text(), "10.0.0.53") << "the system's first where the adapter has none of its own";
+}
+
+TEST_F(TcpipDlgTest, WhileNetworkManagerIsAwaitedTheDialogCanBeClosed)
+{
+    adapters.reading = KernelView();
+    adapters.refreshed = Machine();
+    adapters.refreshDelayMs = 300;
+    Open(Dhcp);
+    Click("cancelButton");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    dialog.reset();
+    QTest::qWait(400);  // the answer comes to no one
+    EXPECT_TRUE(prompter->boxes.isEmpty());
+}
+
+TEST_F(TcpipDlgTest, EveryControlHasAnAccessibleNameAndTakesTheKeyboardFocus)
+{
+    Open(Fixed);
+    QList<QWidget*> controls;
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w))
+            controls << w;
+    EXPECT_EQ(controls.size(), 11);
+    for (QWidget* w : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(accessible) << w->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+        EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->objectName().toStdString();
+    }
+    // Tab reaches every control that takes input.
+    List()->setFocus();
+    QSet<QString> reached;
+    for (int i = 0; i < 20 && dialog->focusWidget(); ++i) {
+        reached << dialog->focusWidget()->objectName();
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    }
+    for (const char* name : {"adapterCombo", "addressEdit", "maskEdit", "gatewayEdit", "dnsEdit", "applyButton", "cancelButton"})
+        EXPECT_TRUE(reached.contains(name)) << name;
+    EXPECT_TRUE(reached.contains("manualAddressRadio") || reached.contains("autoAddressRadio"));
+    EXPECT_TRUE(reached.contains("manualDnsRadio") || reached.contains("autoDnsRadio"));
+}
+
+// Without a bus the kernel's interfaces are listed and nothing can be applied.
+TEST_F(TcpipDlgTest, TheMachinesOwnAdaptersWithoutNetworkManager)
 {
     QStringList interfaces;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces())
         if (!nic.flags().testFlag(QNetworkInterface::IsLoopBack))
             interfaces << nic.name();
-
-    CLinuxNetworkAdapters real;
-    StandInNmcli nmcli;
-    nmcli.Remove();
+    CLinuxNetworkAdapters real(CLinuxNetworkAdapters::Files(), QDBusConnection(QStringLiteral("never connected")),
+                               CNetworkManager::kTimeoutMs);
     Open(real);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->IsWaiting(); }, 5000));
     QStringList listed;
     for (int i = 0; i < List()->count(); ++i)
         listed << List()->itemText(i);
     EXPECT_EQ(listed, interfaces);
-    EXPECT_TRUE(Child<QLabel>("statusLabel")->text().contains("nmcli was not found"));
+    EXPECT_TRUE(Child<QLabel>("statusLabel")->text().contains("The system bus cannot be reached"))
+        << Child<QLabel>("statusLabel")->text().toStdString();
     EXPECT_FALSE(Child<QPushButton>("applyButton")->isEnabled());
-    if (interfaces.isEmpty())
-        GTEST_SKIP() << "no interface but loopback";
+    dialog.reset();
+}
 
-    const QString name = QStringLiteral("eth0\"; touch pwned; \"");
-    const QByteArray terse = interfaces[0].toUtf8() + ":0b7e:" + QByteArray(name.toUtf8()).replace(":", "\\:");
-    nmcli.Install(R"(case "$1 $2" in
-  "general status") exit 0 ;;
-  "--terse --fields") printf '%s\n' ')" + terse + R"(' ;;
-  "--get-values ipv4.method") echo manual ;;
-esac)");
-    QTemporaryDir cwd;
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent(cwd.path());
-    auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
-    Open(real);
-    ASSERT_TRUE(Child<QPushButton>("applyButton")->isEnabled()) << Child<QLabel>("statusLabel")->text().toStdString();
-    EXPECT_EQ(List()->itemText(0), interfaces[0] + " (" + name + ")");
-    Click("autoAddressRadio");
-    Click("autoDnsRadio");
+// The real layer against python-dbusmock's NetworkManager on a bus of its own.
+class TcpipDlgNetworkManagerTest : public TcpipDlgTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        mock = new MockNetworkManager;
+        why = mock->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete mock;
+        mock = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!why.isEmpty())
+            GTEST_SKIP() << "NetworkManager cannot be played here: " << why.toStdString();
+        TcpipDlgTest::SetUp();
+        mock->Reset();
+        fixedDevice = mock->AddDevice("dev0", "nmt0", MockNetworkManager::Ip4{{{"192.168.1.20", 24}}, "192.168.1.1", {"192.168.1.53"}});
+        const QString dhcpDevice = mock->AddDevice("dev1", "nmt1", MockNetworkManager::Ip4{{{"10.0.0.7", 8}}, "10.0.0.1", {"10.0.0.53"}});
+        fixedConnection = mock->AddConnection(
+            fixedDevice, MockNetworkManager::WiredSettings("Office", "manual", {{"192.168.1.20", 24}}, "192.168.1.1", {0xC0A80135}, true), true);
+        mock->AddConnection(dhcpDevice, MockNetworkManager::WiredSettings("Wired connection 1", "auto"), true);
+        real = std::make_unique<CLinuxNetworkAdapters>(CLinuxNetworkAdapters::Files(), mock->Bus(), CNetworkManager::kTimeoutMs);
+    }
+    void TearDown() override
+    {
+        TcpipDlgTest::TearDown();
+        real.reset();
+    }
+
+    static inline MockNetworkManager* mock = nullptr;
+    static inline QString why;
+    QString fixedDevice, fixedConnection;
+    std::unique_ptr<CLinuxNetworkAdapters> real;
+};
+
+TEST_F(TcpipDlgNetworkManagerTest, ListsChangesAndReportsARefusalThroughNetworkManager)
+{
+    Open(*real);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->IsWaiting(); }, 5000));
+    ASSERT_EQ(List()->count(), 2);
+    EXPECT_EQ(List()->itemText(0), "nmt0 (Office)");
+    EXPECT_EQ(List()->itemText(1), "nmt1 (Wired connection 1)");
+    EXPECT_EQ(State(), (Shown{"192.168.1.20", "255.255.255.0", "192.168.1.1", "192.168.1.53", false, false, true, false, true}));
+    Select(1);
+    EXPECT_TRUE(Radio("autoAddressRadio")->isChecked()) << "DHCP";
+    Select(0);
+
+    Type(Edit("addressEdit"), "192.168.1.30");
+    Type(Edit("dnsEdit"), "9.9.9.9");
     Apply();
     EXPECT_TRUE(Closed()) << prompter->Texts().join(' ').toStdString();
-    const QStringList up{"connection", "up", "id", name};
-    EXPECT_EQ(nmcli.Changes(),
-              (StandInNmcli::Calls{{"connection", "modify", "id", name, "ipv4.method", "auto", "ipv4.addresses", "", "ipv4.gateway", ""},
-                                   up,
-                                   {"connection", "modify", "id", name, "ipv4.ignore-auto-dns", "no", "ipv4.dns", ""},
-                                   up}));
-    for (const QString& folder : {cwd.path(), nmcli.Path(), saved})
-        EXPECT_FALSE(QFile::exists(folder + "/pwned")) << folder.toStdString();
+    const auto updates = mock->Calls(fixedConnection, "Update");
+    ASSERT_EQ(updates.size(), 1);
+    const auto sent = qdbus_cast<MockNetworkManager::Settings>(updates[0].arguments.value(0).value<QDBusArgument>());
+    const auto addresses = qdbus_cast<QList<QVariantMap>>(sent.value("ipv4").value("address-data").value<QDBusArgument>());
+    ASSERT_EQ(addresses.size(), 1);
+    EXPECT_EQ(addresses[0].value("address").toString(), "192.168.1.30");
+    EXPECT_EQ(addresses[0].value("prefix").toUInt(), 24u);
+    EXPECT_EQ(qdbus_cast<QList<uint>>(sent.value("ipv4").value("dns").value<QDBusArgument>()), QList<uint>{qToBigEndian(0x09090909u)});
+    EXPECT_EQ(mock->Calls(MockNetworkManager::kManagerPath, "ActivateConnection").size(), 3) << "two set-up activations and the change";
+
+    mock->AddMethod(fixedConnection, MockNetworkManager::kConnection,
+                    {"Update", "a{sa{sv}}", "",
+                     "raise dbus.exceptions.DBusException('ipv4.addresses: 192.168.1.31 is in use', "
+                     "name='org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty')"});
+    Open(*real);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->IsWaiting(); }, 5000));
+    Type(Edit("addressEdit"), "192.168.1.31");
+    Apply();
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(prompter->boxes.size(), 1);
+    EXPECT_EQ(prompter->boxes[0].text, "The IP settings of nmt0 could not be changed.\n\nipv4.addresses: 192.168.1.31 is in use");
+}
+
+TEST_F(TcpipDlgNetworkManagerTest, ASlowNetworkManagerLeavesTheDialogUsable)
+{
+    mock->DelayGetDevices(1300);
+    Open(*real);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsWaiting());
+    EXPECT_FALSE(Child<QPushButton>("applyButton")->isEnabled());
+    // The wait is shown as such, and counted.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Child<QLabel>("statusLabel")->text().endsWith("(1 s)"); }, 5000))
+        << Child<QLabel>("statusLabel")->text().toStdString();
+    ASSERT_TRUE(dialog->IsWaiting());
+    Click("cancelButton");
+    EXPECT_FALSE(dialog->isVisible()) << "the click is handled while the answer is awaited";
+    EXPECT_TRUE(dialog->IsWaiting());
 }
 
 } // namespace
