@@ -9,6 +9,7 @@
 #include "pages/camera/childlinksensordlg.h"
 #include "pages/camera/childpantiltdlg.h"
 #include "pages/camera/childselcamera.h"
+#include "pages/camera/copytodlg.h"
 #include "platform/gui/prompter.h"
 #include "setupwnd/livepreview.h"
 #include "store/framebudget.h"
@@ -111,6 +112,7 @@ void CSetupCameraDlg::OnInitDialog()
     connect(ui->colorButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnColorButton);
     connect(ui->defaultButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnDefaultCamera);
     connect(ui->defaultAllButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnDefaultAllCameras);
+    connect(ui->copyButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnCopyTo);
 }
 
 void CSetupCameraDlg::BindSettings(int defaultSaturation)
@@ -297,4 +299,10 @@ void CSetupCameraDlg::OnDefaultAllCameras()
         m_Binder.Store(camera, KeptByDefaults());
         m_pPantilt->SavePtz(camera);
     }
+}
+
+void CSetupCameraDlg::OnCopyTo()
+{
+    static constexpr CopyGroup kGroups[] = {CopyGroup::PictureAdjustment, CopyGroup::TitleStyle, CopyGroup::Links};
+    CCopyToDlg::Offer(this, Owner(), CCopyToDlg::Items::Cameras, m_nCurrentCamera, kGroups);
 }

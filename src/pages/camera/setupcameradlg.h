@@ -56,6 +56,7 @@ private:
     void SetDefaults(bool initial);
     void OnDefaultCamera();
     void OnDefaultAllCameras();
+    void OnCopyTo();
     void OnSliderScrolled(QSlider* slider, uintptr_t command);
     void SendAdjustment(QSlider* slider, uintptr_t command);
 

@@ -3,6 +3,7 @@
 #include "ui_setupframedlg.h"
 
 #include "app/configapp.h"
+#include "pages/camera/copytodlg.h"
 #include "pages/camera/gridframesetup.h"
 #include "pages/camera/setupintensivedlg.h"
 #include "pages/camera/setupregulardlg.h"
@@ -106,6 +107,7 @@ void CSetupFrameDlg::OnInitDialog()
     connect(grid, &CGridFrameSetup::cameraClicked, this, &CSetupFrameDlg::OnCameraClicked);
     connect(ui->previousButton, &QPushButton::clicked, this, &CSetupFrameDlg::OnPreviousSettings);
     connect(ui->defaultButton, &QPushButton::clicked, this, &CSetupFrameDlg::OnDefaultSettings);
+    connect(ui->copyButton, &QPushButton::clicked, this, &CSetupFrameDlg::OnCopyTo);
     connect(ui->ntscRadio, &QRadioButton::clicked, this, [this] { OnVideoStandard(2); });
     connect(ui->palRadio, &QRadioButton::clicked, this, [this] { OnVideoStandard(1); });
     connect(ui->intensiveButton, &QPushButton::clicked, this, &CSetupFrameDlg::RunDialog<CSetupIntensiveDlg>);
@@ -200,26 +202,27 @@ void CSetupFrameDlg::UpdateRateFigures()
         grid->SetLargestRate(camera, LargestFrameRate(app.m_HwInfo, cameras, camera, grid->RateCeiling()));
 }
 
-void CSetupFrameDlg::ShowRefusal(int camera, int rate, const FrameRateVerdict& verdict)
+QString FrameRateRefusalText(int camera, int rate, const FrameRateVerdict& verdict)
 {
     const CConfigApp& app = GetConfigApp();
     using Limit = FrameRateVerdict::Limit;
-    QString text;
     switch (verdict.limit) {
     case Limit::None:
         break;
     case Limit::Camera:
-        text = app.FormatLangText(QStringLiteral("F010027"), "ddd", {rate, camera + 1, verdict.total});
-        break;
+        return app.FormatLangText(QStringLiteral("F010027"), "ddd", {rate, camera + 1, verdict.total});
     case Limit::Board:
-        text = app.FormatLangText(QStringLiteral("F010028"), "ddddd",
+        return app.FormatLangText(QStringLiteral("F010028"), "ddddd",
                                   {rate, camera + 1, verdict.board + 1, verdict.used, verdict.total});
-        break;
     case Limit::System:
-        text = app.FormatLangText(QStringLiteral("F010029"), "dddd", {rate, camera + 1, verdict.used, verdict.total});
-        break;
+        return app.FormatLangText(QStringLiteral("F010029"), "dddd", {rate, camera + 1, verdict.used, verdict.total});
     }
-    ui->rateMessage->setText(text);
+    return {};
+}
+
+void CSetupFrameDlg::ShowRefusal(int camera, int rate, const FrameRateVerdict& verdict)
+{
+    ui->rateMessage->setText(FrameRateRefusalText(camera, rate, verdict));
 }
 
 void CSetupFrameDlg::OnGridRowChanged(int camera)
@@ -250,6 +253,22 @@ void CSetupFrameDlg::OnCameraClicked(int camera)
     app.m_nCurCamera = camera;
     // The preview follows, so that frames of the chosen camera reach it.
     m_pPreview->ShowCamera(camera);
+}
+
+int CSetupFrameDlg::ShownCamera() const
+{
+    const CGridFrameSetup* grid = ui->frameGrid;
+    const int row = grid->GetCurrentCell().row - grid->GetFixedRowCount();
+    if (row >= 0 && row < grid->CameraCount())
+        return row;
+    return GetConfigApp().m_nCurCamera;
+}
+
+void CSetupFrameDlg::OnCopyTo()
+{
+    static constexpr CopyGroup kGroups[] = {CopyGroup::RecordingRates};
+    ui->rateMessage->clear();
+    CCopyToDlg::Offer(this, Owner(), CCopyToDlg::Items::Cameras, ShownCamera(), kGroups);
 }
 
 void CSetupFrameDlg::OnPreviousSettings()

@@ -19,6 +19,8 @@ namespace Ui { class CSetupFrameDlg; }
 
 // The text of the recording-time estimate for cameras on disks of totalMegabytes.
 QString RecordingEstimateText(std::span<const FrameCamera> cameras, quint64 totalMegabytes);
+// Why rate for camera (0-based) is refused, naming the budget it would exceed; empty when accepted.
+QString FrameRateRefusalText(int camera, int rate, const FrameRateVerdict& verdict);
 
 // The recording frame page: per-camera resolution, frame rate, alarm
 // recording, audio and quality in a grid, checked against the capture boards'
@@ -56,6 +58,9 @@ private:
     void ShowRefusal(int camera, int rate, const FrameRateVerdict& verdict);
     void OnGridRowChanged(int camera);
     void OnCameraClicked(int camera);
+    // The camera of the grid's current row, else the one the preview shows.
+    int ShownCamera() const;
+    void OnCopyTo();
     void OnPreviousSettings();
     void OnDefaultSettings();
     void OnVideoStandard(uint32_t standard);

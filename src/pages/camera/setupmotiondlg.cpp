@@ -7,6 +7,7 @@
 #include "controls/stripchartctrl.h"
 #include "pages/camera/childcammotiondlg.h"
 #include "pages/camera/childselcamera.h"
+#include "pages/camera/copytodlg.h"
 #include "setupwnd/livepreview.h"
 #include "store/framebudget.h"
 #include "store/settingcatalogue.h"
@@ -75,6 +76,7 @@ void CSetupMotionDlg::OnInitDialog()
     connect(ui->trackingCheck, &QCheckBox::clicked, this, &CSetupMotionDlg::OnTrackingClicked);
     connect(ui->clearButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnClearArea);
     connect(ui->fullButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnFullArea);
+    connect(ui->copyButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnCopyTo);
     connect(ui->loadWaveButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnLoadWave);
     connect(ui->playButton, &QPushButton::clicked, this, &CSetupMotionDlg::OnPlay);
 }
@@ -225,6 +227,12 @@ void CSetupMotionDlg::OnClearArea()
 void CSetupMotionDlg::OnFullArea()
 {
     m_pMotion->SetFullArea();
+}
+
+void CSetupMotionDlg::OnCopyTo()
+{
+    static constexpr CopyGroup kGroups[] = {CopyGroup::MotionAreas};
+    CCopyToDlg::Offer(this, Owner(), CCopyToDlg::Items::Cameras, m_nCurrentCamera, kGroups);
 }
 
 void CSetupMotionDlg::OnLoadWave()

@@ -73,6 +73,7 @@ private:
     void ApplyPanTilt();
     void OnClearArea();
     void OnFullArea();
+    void OnCopyTo();
     void OnLoadWave();
     void OnPlay();
 

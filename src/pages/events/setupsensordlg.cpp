@@ -3,6 +3,7 @@
 #include "ui_setupsensordlg.h"
 
 #include "app/configapp.h"
+#include "pages/camera/copytodlg.h"
 #include "pages/events/gridsensorsetup.h"
 #include "store/settingcatalogue.h"
 
@@ -45,6 +46,7 @@ void CSetupSensorDlg::OnInitDialog()
     connect(ui->resetButton, &QPushButton::clicked, this, &CSetupSensorDlg::OnReset);
     connect(ui->allNcButton, &QPushButton::clicked, this, [this] { SetAllTypes(QStringLiteral("NC")); });
     connect(ui->allNoButton, &QPushButton::clicked, this, [this] { SetAllTypes(QStringLiteral("NO")); });
+    connect(ui->copyButton, &QPushButton::clicked, this, &CSetupSensorDlg::OnCopyTo);
 }
 
 void CSetupSensorDlg::SaveSensorData()
@@ -87,4 +89,17 @@ void CSetupSensorDlg::SetAllTypes(const QString& type)
     CGridSensorSetup* grid = ui->sensorGrid;
     for (int sensor = 0; sensor < grid->SensorCount(); ++sensor)
         grid->SetText(sensor, CGridSensorSetup::ColType, type);
+}
+
+int CSetupSensorDlg::ShownSensor() const
+{
+    const CGridSensorSetup* grid = ui->sensorGrid;
+    const int row = grid->GetCurrentCell().row - grid->GetFixedRowCount();
+    return row >= 0 && row < grid->SensorCount() ? row : 0;
+}
+
+void CSetupSensorDlg::OnCopyTo()
+{
+    static constexpr CopyGroup kGroups[] = {CopyGroup::SensorSettings, CopyGroup::SensorLinks};
+    CCopyToDlg::Offer(this, Owner(), CCopyToDlg::Items::Sensors, ShownSensor(), kGroups);
 }

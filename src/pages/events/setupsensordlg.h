@@ -41,6 +41,9 @@ protected:
 private:
     void OnReset();
     void SetAllTypes(const QString& type);
+    // The sensor of the grid's current row; the first when none is current.
+    int ShownSensor() const;
+    void OnCopyTo();
 
     std::unique_ptr<Ui::CSetupSensorDlg> ui;
     std::optional<CSettingColumns> m_Columns;  // over the grid, once it exists
