@@ -61,7 +61,12 @@ bool HostWindow::RemoteRecord(_CONNECTINFO& record)
     info.user = m_Options.remoteUser;
     info.recorderName = m_Options.remoteHost;
     info.clientName = QSysInfo::machineHostName();
-    if (m_Options.passwordFromStdin) {
+    if (m_Options.password) {
+        const std::optional<QString> password = m_Options.password();
+        if (!password)
+            return false;
+        info.password = *password;
+    } else if (m_Options.passwordFromStdin) {
         // Unattended runs: one line, read once.
         QTextStream in(stdin);
         info.password = in.readLine();

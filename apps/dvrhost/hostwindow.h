@@ -6,6 +6,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
@@ -28,12 +31,15 @@ public:
         quint16 remotePort = 7000;
         QString remoteUser;
         bool passwordFromStdin = false;  // unattended runs: the first password comes from standard input
+        // Where the password comes from instead of a question of this window; none when the operator cancels.
+        std::function<std::optional<QString>()> password;
         bool IsRemote() const { return !remoteHost.isEmpty(); }
     };
 
     explicit HostWindow(const Options& options);
 
     void OpenSetup();
+    bool IsSetupRunning() const { return m_bSetupRunning; }
 
 protected:
     bool event(QEvent* event) override;

@@ -1,4 +1,7 @@
 #include "hostwindow.h"
+#include "recorderbookwnd.h"
+
+#include "platform/gui/prompter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -62,13 +65,23 @@ int main(int argc, char** argv)
                                   QStringLiteral("id"));
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"),
                                            QStringLiteral("Read the remote password from standard input instead of asking."));
-    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, kind, pal, shot, remote, user, passwordStdin});
+    const QCommandLineOption recorders(QStringLiteral("recorders"),
+                                       QStringLiteral("Open the book of the recorders this PC sets up: their state, their "
+                                                      "setup, and one configuration applied to several."));
+    parser.addOptions({base, registry, cameras, sensors, controls, boards, model, kind, pal, shot, remote, user, passwordStdin,
+                       recorders});
     parser.process(app);
 
     HostWindow::Options options;
     options.baseDir = QDir(parser.isSet(base) ? parser.value(base) : QDir::currentPath()).absolutePath() + u'/';
     if (parser.isSet(registry))
         QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, parser.value(registry));
+    if (parser.isSet(recorders)) {
+        CQtPrompter prompter;
+        CRecorderBookWnd book(options.baseDir, prompter);
+        book.show();
+        return app.exec();
+    }
     tagHwInfo& hw = options.hw;
     hw.boardKind = parser.value(kind).toUInt();
     hw.boardCount = parser.value(boards).toUInt();

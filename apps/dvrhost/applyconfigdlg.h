@@ -1,0 +1,98 @@
+#pragma once
+
+#include "net/fleetrun.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class CFleetTask;
+class IPrompter;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// One settings copy applied to several recorders: what it would change on
+// each (the import preview, one branch a recorder), then, once the operator
+// confirms, the apply on each, a few at a time, each put in force only when
+// its recorder confirms it. Recorders that cannot be previewed say why and
+// are left out of the apply; those whose apply failed can be tried again.
+class CApplyConfigDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Target
+    {
+        QString name;
+        CFleetClient::Options options;
+        QString leftOut;  // why the recorder takes no part (no password given); empty when it does
+    };
+    enum Column { What, Now, FromFile, State, ColumnCount };
+
+    // jobs: at most this many recorders at once.
+    CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompter& prompter, QWidget* parent = nullptr);
+    ~CApplyConfigDlg() override;
+
+    // Asks for the settings copy through the prompter, then previews it.
+    void ChooseFile();
+    // Reads the copy and previews it; false, with the reason shown, when it cannot be used.
+    bool OpenFile(const QString& path);
+    // Asks to confirm, then applies to every recorder the preview reached.
+    void Apply();
+    // Applies again to the recorders whose apply failed.
+    void RetryFailed();
+    bool IsBusy() const;
+
+    QTreeWidget* Tree() const { return m_pTree; }
+    QCheckBox* LeaveOutUniqueBox() const { return m_pLeaveOutUnique; }
+    QPushButton* ApplyButton() const { return m_pApply; }
+    QPushButton* RetryButton() const { return m_pRetry; }
+    QString FileProblem() const;
+    // The recorder's branch, in the order given.
+    QTreeWidgetItem* RecorderItem(int index) const;
+
+signals:
+    void PreviewFinished();
+    void ApplyFinished();
+    // The recorder refused the password, which the caller should not offer again.
+    void LoginRefused(const QString& peer, const QString& user);
+
+private:
+    enum class Stage { LeftOut, Previewing, Unavailable, Previewed, Applying, Applied, Failed };
+    struct Recorder
+    {
+        Target target;
+        Stage stage = Stage::LeftOut;
+        QTreeWidgetItem* item = nullptr;
+    };
+
+    void Preview();
+    void RunApply(const std::vector<int>& which);
+    void OnPreview(int index, const CFleetRun::Result& result);
+    void OnApply(int index, const CFleetRun::Result& result);
+    void ShowOutcome(Recorder& recorder, const CSettingsImport::Outcome& outcome);
+    void SetState(Recorder& recorder, Stage stage, const QString& text);
+    void UpdateButtons();
+    CSettingsArchive::Contents Copy() const;
+    void StartTask(CFleetRun::Action action, const std::vector<int>& which);
+
+    int m_nJobs;
+    IPrompter& m_Prompter;
+    std::vector<Recorder> m_Recorders;
+    QString m_strFile;
+    std::unique_ptr<CSettingsArchive::Contents> m_pContents;  // the copy as read
+    std::unique_ptr<CFleetTask> m_pTask;
+    CFleetRun::Action m_eRunning = CFleetRun::Action::Preview;
+
+    QLabel* m_pFile;
+    QPushButton* m_pChoose;
+    QCheckBox* m_pLeaveOutUnique;
+    QLabel* m_pSummary;
+    QTreeWidget* m_pTree;
+    QPushButton* m_pApply;
+    QPushButton* m_pRetry;
+    QPushButton* m_pClose;
+};
