@@ -79,7 +79,8 @@ class Playbook:
         open(config, "w", encoding="utf-8").close()
         self.env = dict(os.environ, ANSIBLE_CONFIG=config, ANSIBLE_HOME=os.path.join(folder, "ansible-home"),
                         ANSIBLE_LIBRARY=MODULES, ANSIBLE_CALLBACKS_ENABLED="tree", ANSIBLE_NOCOLOR="1",
-                        ANSIBLE_RETRY_FILES_ENABLED="0", ANSIBLE_LOCAL_TEMP=os.path.join(folder, "ansible-tmp"))
+                        ANSIBLE_RETRY_FILES_ENABLED="0", ANSIBLE_LOCAL_TEMP=os.path.join(folder, "ansible-tmp"),
+                        ANSIBLE_REMOTE_TEMP=os.path.join(folder, "ansible-remote-tmp"))
         with open(os.environ["FLEET_PASSWORD_FILE"], encoding="utf-8") as f:
             self.password = f.read().strip()
         self.runs = 0
