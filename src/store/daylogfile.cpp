@@ -44,6 +44,15 @@ void CDayLogFile::Parse(QByteArrayView text, int type, std::optional<Range> rang
 {
     Clear(type, range);
     TakeLines(text);
+    Settle();
+}
+
+void CDayLogFile::Settle()
+{
+    // Growth left room for up to as much again; the list keeps what it holds a while.
+    m_Text.squeeze();
+    m_Entries.shrink_to_fit();
+    m_Times.shrink_to_fit();
 }
 
 qsizetype CDayLogFile::TakeLines(QByteArrayView text)
@@ -160,6 +169,7 @@ bool CDayLogFile::Read(const QString& path, int type, std::optional<Range> range
             dropping = true;
         }
     }
+    Settle();
     return true;
 }
 

@@ -94,6 +94,7 @@ private:
     // Takes the whole lines of text; returns the bytes they took.
     qsizetype TakeLines(QByteArrayView text);
     void TakeLine(QByteArrayView line);
+    void Settle();
 
     int m_nType = 0;
     std::optional<Range> m_Range;
