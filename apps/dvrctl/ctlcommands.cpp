@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -72,6 +73,14 @@ bool CCtlCommands::Recorders(std::vector<CFleetClient::Options>& out)
         CFleetClient::Options o;
         if (!CFleetClient::ParseHost(host, o.address, o.port)) {
             Error(QStringLiteral("%1: not a host[:port]").arg(host));
+            return false;
+        }
+        // Two runs on one recorder at once would each find it unchanged by the other.
+        const QString peer = CKnownRecorders::PeerName(o.address, o.port);
+        if (std::any_of(out.begin(), out.end(), [&](const CFleetClient::Options& r) {
+                return CKnownRecorders::PeerName(r.address, r.port) == peer;
+            })) {
+            Error(QStringLiteral("%1 is given twice").arg(peer));
             return false;
         }
         o.user = m_Options.user;

@@ -292,6 +292,9 @@ TEST_F(DvrctlTest, ARecorderRefusedOrUnreachableFailsAloneAndTheOthersAreDone)
     EXPECT_TRUE(unknown.out.contains("not trusted")) << unknown.out.toStdString();
     EXPECT_TRUE(unknown.out.contains("dvrctl trust " + trusted->Host().toUtf8()));
 
+    // One recorder twice would be two runs on it at once.
+    EXPECT_EQ(Ctl({"status", trusted->Host(), trusted->Host()}).exit, 3);
+
     // A certificate pinned wrongly is not replaced by trust.
     Pin(Path("known.lst"), changed->Host(), QByteArray(32, '\x11'));
     EXPECT_EQ(Ctl({"trust", changed->Host(), "--yes"}, {}).exit, 2);
