@@ -37,14 +37,14 @@ CCopyToDlg::CCopyToDlg(QWidget* parent, Items items, int source, std::span<const
         previous = next;
     };
     const int count = ItemCount(items);
-    for (int index = 0, place = 0; index < count; ++index) {
+    for (int index = 0; index < count; ++index) {
         if (index == source)
             continue;
         auto* box = new QCheckBox(ItemName(items, index), ui->targetGroup);
         box->setObjectName(QStringLiteral("target%1").arg(index));
         box->setAccessibleName(box->text());
-        ui->targetGrid->addWidget(box, place / kColumns, place % kColumns);
-        ++place;
+        // Each item keeps its place; the source's stays empty.
+        ui->targetGrid->addWidget(box, index / kColumns, index % kColumns);
         m_Targets.emplace_back(index, box);
         chain(box);
         connect(box, &QCheckBox::toggled, this, &CCopyToDlg::FollowTicks);
