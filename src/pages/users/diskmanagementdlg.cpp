@@ -311,18 +311,27 @@ bool CDiskManagementDlg::Prepare(int drive, IVolumes::DriveType type)
     case IVolumes::DriveRemote:
         // Whatever could not be removed stays; the drive serves all the same.
         RunBusy([&](const IDiskPreparer::Progress& progress) { return preparer.Empty(mountPoint, baseDir, progress); });
+        ShowPrepared(drive);
         return true;
     case IVolumes::DriveRemovable:
     case IVolumes::DriveFixed:
         if (preparer.CanFormat()) {
             const IDiskPreparer::Result result = RunBusy(
                 [&](const IDiskPreparer::Progress& progress) { return preparer.Format(mountPoint, baseDir, progress); });
+            ShowPrepared(drive);
             ReportFormat(drive, mountPoint, result);
         }
         return true;
     default:
         return false;
     }
+}
+
+void CDiskManagementDlg::ShowPrepared(int drive)
+{
+    // Its figures changed with it, or it is no longer mounted at its folder.
+    m_strTypeText = TypeText(Volumes().GetDriveType(Letter(drive)));
+    ShowStatus(drive, DriveName(drive));
 }
 
 void CDiskManagementDlg::ReportFormat(int drive, const QString& mountPoint, const IDiskPreparer::Result& result)

@@ -53,6 +53,7 @@ private:
     // Makes drive d's file system anew or empties it, by its type; false
     // when its type has neither. A local drive's result is reported.
     bool Prepare(int drive, IVolumes::DriveType type);
+    void ShowPrepared(int drive);
     void ReportFormat(int drive, const QString& mountPoint, const IDiskPreparer::Result& result);
     // Runs work off this thread while the dialog waits, busy but painting.
     IDiskPreparer::Result RunBusy(const Work& work);

@@ -261,6 +261,23 @@ TEST_F(DiskManagementDlgTest, ShowsEachStepWhileItWorksAndCannotBeClosedMeanwhil
     }
 }
 
+TEST_F(DiskManagementDlgTest, ThePreparedDrivesFiguresAreShownAfterwards)
+{
+    for (const char* drive : {"E:", "G:"}) {
+        Reset();
+        volumes->SetSpace(drive[0], quint64(32000) << 20, quint64(8000) << 20);
+        Open();
+        ClickDrive("installedList", drive);
+        ASSERT_EQ(Text("freeValue"), "   8000 MByte");
+        // As the preparation leaves it.
+        volumes->SetSpace(drive[0], quint64(32000) << 20, quint64(31000) << 20);
+        prompter->answers = {QMessageBox::Yes};
+        Press("addButton");
+        EXPECT_EQ(Text("driveVolumeValue"), QString(drive) + "\\");
+        EXPECT_EQ(Text("freeValue"), "   31000 MByte") << drive;
+    }
+}
+
 TEST_F(DiskManagementDlgTest, TheSystemDiskIsNeverOffered)
 {
     preparer->refused = {"/media/E"};
