@@ -91,16 +91,22 @@ INetworkAdapters::~INetworkAdapters() = default;
 CLinuxNetworkAdapters::CLinuxNetworkAdapters() : CLinuxNetworkAdapters(Files()) {}
 
 CLinuxNetworkAdapters::CLinuxNetworkAdapters(Files files)
-    : CLinuxNetworkAdapters(std::move(files), QDBusConnection::systemBus(), CNetworkManager::kTimeoutMs)
+    : m_Files(std::move(files)), m_TimeoutMs(CNetworkManager::kTimeoutMs), m_Latest(std::make_shared<Latest>())
 {
 }
 
 CLinuxNetworkAdapters::CLinuxNetworkAdapters(Files files, const QDBusConnection& bus, int timeoutMs)
-    : m_Files(std::move(files)), m_Manager(std::make_unique<CNetworkManager>(bus, timeoutMs)), m_Latest(std::make_shared<Latest>())
+    : m_Files(std::move(files)), m_Bus(std::make_unique<QDBusConnection>(bus)), m_TimeoutMs(timeoutMs),
+      m_Latest(std::make_shared<Latest>())
 {
 }
 
 CLinuxNetworkAdapters::~CLinuxNetworkAdapters() = default;
+
+CNetworkManager CLinuxNetworkAdapters::Manager() const
+{
+    return CNetworkManager(m_Bus ? *m_Bus : QDBusConnection::systemBus(), m_TimeoutMs);
+}
 
 NetworkReading CLinuxNetworkAdapters::KernelReading() const
 {
@@ -146,7 +152,7 @@ void CLinuxNetworkAdapters::Refresh(QObject* context, std::function<void()> upda
     m_Latest->reading.applyUnavailable = QStringLiteral("NetworkManager is still being asked about the adapters.");
     m_Latest->read = true;
     const quint64 generation = ++m_Latest->generation;
-    m_Manager->Read(kernel, context, [latest = std::weak_ptr<Latest>(m_Latest), generation, updated = std::move(updated)](
+    Manager().Read(kernel, context, [latest = std::weak_ptr<Latest>(m_Latest), generation, updated = std::move(updated)](
                                          const NetworkReading& reading) {
         const std::shared_ptr<Latest> shared = latest.lock();
         // A later refresh, or no one left, to tell.
@@ -162,7 +168,7 @@ void CLinuxNetworkAdapters::Change(const QString& adapterName, const AddressChan
 {
     const QList<NetworkAdapterInfo>& adapters = m_Latest->reading.adapters;
     const auto adapter = std::find_if(adapters.begin(), adapters.end(), [&](const NetworkAdapterInfo& a) { return a.name == adapterName; });
-    m_Manager->Change(adapter == adapters.end() ? NetworkAdapterInfo{adapterName} : *adapter, address, dns, context, std::move(done));
+    Manager().Change(adapter == adapters.end() ? NetworkAdapterInfo{adapterName} : *adapter, address, dns, context, std::move(done));
 }
 
 INetworkAdapters& NetworkAdapters()

@@ -138,6 +138,11 @@ private:
     // The kernel's view alone.
     NetworkReading KernelReading() const;
 
+    // NetworkManager on the bus given, else on the system bus, which is
+    // asked for each time: the adapters the pages use live until the
+    // process ends, after Qt's own bus connections.
+    CNetworkManager Manager() const;
+
     struct Latest
     {
         NetworkReading reading;
@@ -146,7 +151,8 @@ private:
     };
 
     Files m_Files;
-    std::unique_ptr<CNetworkManager> m_Manager;
+    std::unique_ptr<QDBusConnection> m_Bus;
+    int m_TimeoutMs;
     // Shared with the answers under way, which may outlive this object.
     std::shared_ptr<Latest> m_Latest;
 };

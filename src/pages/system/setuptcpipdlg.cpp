@@ -33,7 +33,6 @@ CSetupTcpipDlg::~CSetupTcpipDlg() = default;
 void CSetupTcpipDlg::OnInitDialog()
 {
     SetupForm(*ui);
-    ui->statusLabel->setAccessibleName(QStringLiteral("Status"));
     // Digits and dots only; whether the text is an address is judged on Apply, with the reason.
     static const QRegularExpression dotted(QStringLiteral("[0-9. ]{0,19}"));
     for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit, ui->dnsEdit})
