@@ -1,5 +1,6 @@
 // The payload of each reply and pushed frame as the client reads it (the
-// first byte picks the type), then what the client does with what it read:
+// first byte picks the type; status, login and status-information replies
+// share one), then what the client does with what it read:
 // the capture-board record's check, and a fetched file's check and store
 // below a base folder of its own. Databases have their own target
 // (receiveddatabase).
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t waitMs = 0;
         P::ReadStatus(payload, status);
         P::ReadLoginReply(payload, status, waitMs);
+        P::RecorderStatus recorder;
+        // A status that passes is one a report can show as it is.
+        if (P::ReadStatusInfoReply(payload, status, recorder) && status == P::Ok)
+            FUZZ_EXPECT(recorder.cameras <= 64 && recorder.lastResult <= P::RecorderStatus::ApplyFailed
+                        && (recorder.lastApplyMs == 0) == (recorder.lastResult == P::RecorderStatus::NoApply));
         break;
     }
     case 1: {
