@@ -261,6 +261,27 @@ UdisksBus::Outcome UdisksBus::Start(QString& why)
     if (why = EnsureUdev(outcome); !why.isEmpty())
         return outcome;
 
+    // The image gets its file system before it is a device, so udev finds it at once.
+    const QString image = m_strFolder + QStringLiteral("/disk.img");
+    {
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(kImageBytes)) {
+            why = QStringLiteral("cannot make %1").arg(image);
+            return Outcome::Broken;
+        }
+    }
+    if (!RunQuick(Program(QStringLiteral("mkfs.ext4")),
+                  {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), QStringLiteral("OLD"), image}, nullptr,
+                  &why))
+        return Outcome::Broken;
+    QByteArray device;
+    if (!RunQuick(Program(QStringLiteral("losetup")), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device,
+                  &why)) {
+        why = QStringLiteral("no free loop device: %1").arg(why);
+        return Outcome::Missing;
+    }
+    m_strDevice = QString::fromLocal8Bit(device).trimmed();
+
     const QString rules = m_strFolder + QStringLiteral("/rules.d");
     const QByteArray rule = QStringLiteral(R"(polkit.addRule(function(action, subject) {
     if (action.id.indexOf("org.freedesktop.udisks2.") == 0 && subject.user == "%1")
@@ -294,8 +315,8 @@ UdisksBus::Outcome UdisksBus::Start(QString& why)
     }
 
     // polkitd reads its rules from a fixed folder; it sees the test's in its
-    // own mount namespace. It starts before the test's mounts, which would
-    // otherwise stay in that namespace and keep the device busy.
+    // own mount namespace. It starts before the device is mounted, which
+    // would otherwise stay mounted in that namespace and keep the device busy.
     if (!Launch(Program(QStringLiteral("unshare")),
                 {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
                  QStringLiteral("-c"), QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$3\""), QStringLiteral("sh"),
@@ -305,26 +326,6 @@ UdisksBus::Outcome UdisksBus::Start(QString& why)
         why = QStringLiteral("polkitd did not start on the private bus (see %1/polkitd.log)").arg(m_strFolder);
         return Outcome::Broken;
     }
-    // The image gets its file system before it is a device, so udev finds it at once.
-    const QString image = m_strFolder + QStringLiteral("/disk.img");
-    {
-        QFile f(image);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.resize(kImageBytes)) {
-            why = QStringLiteral("cannot make %1").arg(image);
-            return Outcome::Broken;
-        }
-    }
-    if (!RunQuick(Program(QStringLiteral("mkfs.ext4")),
-                  {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-L"), QStringLiteral("OLD"), image}, nullptr,
-                  &why))
-        return Outcome::Broken;
-    QByteArray device;
-    if (!RunQuick(Program(QStringLiteral("losetup")), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device,
-                  &why)) {
-        why = QStringLiteral("no free loop device: %1").arg(why);
-        return Outcome::Missing;
-    }
-    m_strDevice = QString::fromLocal8Bit(device).trimmed();
     if (!QDir().mkpath(MountPoint()) || !QFile::setPermissions(MountPoint(), kOpen)
         || !RunQuick(Program(QStringLiteral("mount")), {m_strDevice, MountPoint()}, nullptr, &why))
         return Outcome::Broken;
