@@ -154,8 +154,6 @@ constexpr CAddedTexts::Entry kTexts[] = {
     {"X010028", "These users have no password and cannot log in until one is set: %s"},
     {"X010029", "Each recorder keeps its own of these, so they are not taken from the file: %s"},
     {"X010030", "Leave out what is unique to this recorder (site name and location, ports, camera addresses)?"},
-    {"X010029", "Each recorder keeps its own of these, so they are not taken from the file: %s"},
-    {"X010030", "Leave out what is unique to this recorder (site name and location, ports, camera addresses)?"},
 };
 
 } // namespace

@@ -162,7 +162,6 @@ TEST(LanguageFileTest, FormatTextsCarryExactlyTheirConversions)
         {"X010027", "s", {QStringLiteral("administrator")}},
         {"X010028", "s", {QStringLiteral("nightguard")}},
         {"X010029", "s", {QStringLiteral("Site name (700001)")}},
-        {"X010029", "s", {QStringLiteral("Site name (700001)")}},
     };
     QMap<QString, QString> values;
     for (const auto& [key, value] : ReadShippedFile().entries)
