@@ -4,6 +4,8 @@
 #include "store/settingcatalogue.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +21,8 @@ constexpr CopiedSetting kMotionAreas[] = {{&MotionRect1}, {&MotionRect2}, {&Moti
                                           {&MotionRect5}};
 constexpr CopiedSetting kSensorSettings[] = {{&UseSensor}, {&SensorType}, {&SensorDwellTime}, {&SensorLinkToWave}};
 constexpr CopiedSetting kSensorLinks[] = {{&LinkToSensor, true}};
+
+constexpr uint32_t kModelFullSaturation = 0x10412;
 
 // Masks of item bits hold 32 items.
 constexpr int kMaskBits = 32;
@@ -41,7 +45,8 @@ void PlanGroup(CConfigDatabase& db, const tagHwInfo& hw, CopyGroup group, int so
 {
     for (const CopiedSetting& setting : CopyGroupSettings(group)) {
         if (!setting.itemBit) {
-            writes.push_back({setting.row, target, ReadSetting(db, *setting.row, source)});
+            const std::optional<QString> stored = StoredSetting(db, *setting.row, source);
+            writes.push_back({setting.row, target, stored.value_or(UnstoredValue(*setting.row, hw))});
             continue;
         }
         if (source >= kMaskBits || target >= kMaskBits)
@@ -70,6 +75,13 @@ std::span<const CopiedSetting> CopyGroupSettings(CopyGroup group)
     case CopyGroup::SensorLinks: return kSensorLinks;
     }
     return {};
+}
+
+QString UnstoredValue(const SettingRow& row, const tagHwInfo& hw)
+{
+    if (std::string_view(row.code) == Setting::Saturation.code && hw.boardModel == kModelFullSaturation)
+        return QStringLiteral("100");
+    return QLatin1String(row.defaultValue);
 }
 
 const char* CopyGroupKey(CopyGroup group)
@@ -143,7 +155,7 @@ SettingsCopyOutcome StageSettingsCopy(CConfigDatabase& db, const tagHwInfo& hw, 
         for (const CopyGroup group : groups)
             PlanGroup(db, hw, group, source, target, writes);
         for (const Write& w : writes) {
-            if (!db.SaveModData(QLatin1String(w.row->code), w.index, w.value, QLatin1String(w.row->defaultValue))) {
+            if (!db.SaveModData(QLatin1String(w.row->code), w.index, w.value, UnstoredValue(*w.row, hw))) {
                 db.RollbackToSavepoint("copy_settings");
                 return {{}, {}, false};
             }

@@ -3,6 +3,7 @@
 #include "store/framebudget.h"
 #include "store/hwinfo.h"
 
+#include <QString>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct CopiedSetting
 };
 
 std::span<const CopiedSetting> CopyGroupSettings(CopyGroup group);
+// What is in force for row while nothing is stored for it: the catalogue's
+// default, except the saturation of the board that shows full colour at 100.
+QString UnstoredValue(const SettingRow& row, const tagHwInfo& hw);
 // The language key of the group's caption.
 const char* CopyGroupKey(CopyGroup group);
 

@@ -14,6 +14,7 @@
 #include "setupwnd/livepreview.h"
 #include "store/framebudget.h"
 #include "store/settingcatalogue.h"
+#include "store/settingscopy.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -38,7 +39,6 @@ const Adjustment kAdjustments[] = {
     {&Ui::CSetupCameraDlg::saturationSlider, &Ui::CSetupCameraDlg::saturationValue, 9},
 };
 
-constexpr uint32_t kModelFullSaturation = 0x10412;
 constexpr uint32_t kFullScreenMotion = 0x1;
 constexpr uint32_t kFullScreenSensor = 0x2;
 
@@ -91,7 +91,7 @@ void CSetupCameraDlg::OnInitDialog()
     m_pPreview->SetCameraChooser([this](int camera) { m_pSelCamera->SetCamera(camera); });
 
     FillFontList();
-    BindSettings(app.m_HwInfo.boardModel == kModelFullSaturation ? 100 : 50);
+    BindSettings();
     SetDefaults(true);
     app.m_ConfigDB.ResetModData();
     LoadCamera(0);
@@ -115,14 +115,14 @@ void CSetupCameraDlg::OnInitDialog()
     connect(ui->copyButton, &QPushButton::clicked, this, &CSetupCameraDlg::OnCopyTo);
 }
 
-void CSetupCameraDlg::BindSettings(int defaultSaturation)
+void CSetupCameraDlg::BindSettings()
 {
     // In the order a camera is stored; the pan/tilt panel stores its own after these.
     m_Binder.Bind(Setting::Brightness, ui->brightnessSlider)
         .Bind(Setting::Hue, ui->hueSlider)
         .Bind(Setting::Contrast, ui->contrastSlider)
         .Bind(Setting::Saturation, ui->saturationSlider)
-        .WithDefault(QString::number(defaultSaturation))
+        .WithDefault(UnstoredValue(Setting::Saturation, GetConfigApp().m_HwInfo))
         .Bind(Setting::CameraPosition, ui->titleEdit)
         .Bind(Setting::PositionColor, {[this](const QString& text) { SetColor(static_cast<uint32_t>(LeadingNumber(text))); },
                                        [this] { return QString::number(m_nColor); }})

@@ -50,7 +50,7 @@ private:
     void SetColor(uint32_t colorRef);
     void OnColorButton();
 
-    void BindSettings(int defaultSaturation);
+    void BindSettings();
     void LoadCamera(int camera);
 
     void SetDefaults(bool initial);

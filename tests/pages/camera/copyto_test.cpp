@@ -207,6 +207,17 @@ TEST_F(CopyToTest, RatesABoardCannotDeliverAreRefusedNamingTheCameraAndNothingIs
     EXPECT_EQ(static_cast<CSetupFrameDlg*>(page.get())->Grid()->Text(6, CGridFrameSetup::ColRate), QStringLiteral("30"));
 }
 
+TEST_F(CopyToTest, ASaturationNeverStoredIsCopiedAsTheBoardShowsIt)
+{
+    // This board shows full colour while nothing is stored.
+    GetConfigApp().m_HwInfo.boardModel = 0x10412;
+    Preset("800003", 2, QStringLiteral("70"));
+    Open(CameraPage);
+    AnswerCopyTo({1, 2}, {CopyGroup::PictureAdjustment});
+    PressCopy();
+    EXPECT_EQ(StagedNow(), (Staged{{{"800003", 2}, "100"}}));
+}
+
 TEST_F(CopyToTest, CancelStagesNothing)
 {
     PresetCamera(0);
