@@ -90,7 +90,8 @@ public:
 
     // Asks the network service again and returns at once. updated is called
     // from the event loop each time Read() has more to say, the last time
-    // with Read().waiting false, and not at all once context is destroyed.
+    // with Read().waiting false, and not at all once context is destroyed or
+    // a later Refresh has superseded this one.
     virtual void Refresh(QObject* context, std::function<void()> updated) = 0;
 
     // Starts changing the addressing and name server of the adapter called

@@ -297,6 +297,11 @@ QString Why(const QDBusError& error, int timeoutMs)
     }
 }
 
+bool Unanswered(const QDBusError& error)
+{
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+}
+
 } // namespace
 
 CNetworkManager::CNetworkManager(const QDBusConnection& bus, int timeoutMs) : m_Bus(bus), m_TimeoutMs(timeoutMs)
@@ -372,17 +377,24 @@ void CNetworkManager::Change(const NetworkAdapterInfo& adapter, const AddressCha
 
         call(connection, kConnection, QStringLiteral("Update"), {QVariant::fromValue(settings)},
              [timeoutMs, call, connection, device, shared](const QDBusMessage& updated) {
-            if (updated.type() != QDBusMessage::ReplyMessage)
-                return (*shared)(false, Why(QDBusError(updated), timeoutMs));
+            if (updated.type() != QDBusMessage::ReplyMessage) {
+                const QDBusError error(updated);
+                return (*shared)(false, Unanswered(error) ? Why(error, timeoutMs) + QStringLiteral(" The change may or may not have been made.")
+                                                          : Why(error, timeoutMs));
+            }
             // A changed connection takes effect when it is activated again.
             call(kManagerPath, kService, QStringLiteral("ActivateConnection"),
                  {QVariant::fromValue(QDBusObjectPath(connection)), QVariant::fromValue(QDBusObjectPath(device)),
                   QVariant::fromValue(QDBusObjectPath(kNoObject))},
                  [timeoutMs, shared](const QDBusMessage& activated) {
-                if (activated.type() != QDBusMessage::ReplyMessage)
-                    return (*shared)(false, QStringLiteral("NetworkManager kept the new settings but did not put them in force: %1")
-                                                .arg(Why(QDBusError(activated), timeoutMs)));
-                (*shared)(true, QString());
+                const QDBusError error(activated);
+                if (activated.type() == QDBusMessage::ReplyMessage)
+                    return (*shared)(true, QString());
+                if (Unanswered(error))
+                    return (*shared)(false, QStringLiteral("NetworkManager kept the new settings but did not say within %1 s whether it "
+                                                           "put them in force.")
+                                                .arg((timeoutMs + 999) / 1000));
+                (*shared)(false, QStringLiteral("NetworkManager kept the new settings but did not put them in force: %1").arg(Why(error, timeoutMs)));
             });
         });
     });

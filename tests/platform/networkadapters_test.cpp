@@ -350,13 +350,32 @@ TEST_F(NetworkManagerTest, ALateAnswerLeavesTheEventLoopRunningAndAMissingOneIsS
 
 TEST_F(NetworkManagerTest, AChangeWithoutAnAnswerSaysSo)
 {
-    const Machine m = Build();
-    auto adapters = Adapters(150);
-    ReadAll(*adapters);
-    mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, {"Update", "a{sa{sv}}", "", "time.sleep(0.6)"});
-    const Outcome outcome = Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "NetworkManager did not answer within 1 s.");
+    const struct
+    {
+        const char* what;
+        bool onConnection;  // else on the manager
+        MockMethod method;
+        const char* message;
+    } cases[] = {
+        {"no answer to the update", true, {"Update", "a{sa{sv}}", "", "time.sleep(0.6)"},
+         "NetworkManager did not answer within 1 s. The change may or may not have been made."},
+        {"no answer to the activation", false, {"ActivateConnection", "ooo", "o", "time.sleep(0.6); ret = args[0]"},
+         "NetworkManager kept the new settings but did not say within 1 s whether it put them in force."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mock->Reset();
+        const Machine m = Build();
+        auto adapters = Adapters(150);
+        ReadAll(*adapters);
+        if (c.onConnection)
+            mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, c.method);
+        else
+            mock->AddMethod(MockNetworkManager::kManagerPath, MockNetworkManager::kService, c.method);
+        const Outcome outcome = Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.message, c.message);
+    }
 }
 
 TEST_F(NetworkManagerTest, AnAnswerOfAnotherKindCountsAsNone)

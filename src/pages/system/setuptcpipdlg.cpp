@@ -220,7 +220,7 @@ void CSetupTcpipDlg::OnApply()
     UpdateStatus();
     m_Adapters.Change(m_strAdapterName, address, dns, this, [this](bool ok, const QString& message) {
         if (!ok)
-            return ApplyFailed(QStringLiteral("The IP settings of %1 could not be changed.\n\n%2").arg(m_strAdapterName, message));
+            return ApplyFailed(QStringLiteral("Changing the IP settings of %1 failed.\n\n%2").arg(m_strAdapterName, message));
         EndApplying();
         accept();
     });

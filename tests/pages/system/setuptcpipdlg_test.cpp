@@ -317,7 +317,7 @@ TEST_F(TcpipDlgTest, AFailedChangeIsReportedInNetworkManagersWordsAndTheDialogSt
         const char* textPart;
     } cases[] = {
         {"refused", Fixed, "ipv4.gateway: gateway is invalid",
-         "The IP settings of eth1 could not be changed.\n\nipv4.gateway: gateway is invalid"},
+         "Changing the IP settings of eth1 failed.\n\nipv4.gateway: gateway is invalid"},
         {"no connection", NoConnection, "", "no NetworkManager connection"},
     };
     for (const auto& c : cases) {
@@ -561,7 +561,7 @@ TEST_F(TcpipDlgNetworkManagerTest, ListsChangesAndReportsARefusalThroughNetworkM
     Apply();
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(prompter->boxes.size(), 1);
-    EXPECT_EQ(prompter->boxes[0].text, "The IP settings of nmt0 could not be changed.\n\nipv4.addresses: 192.168.1.31 is in use");
+    EXPECT_EQ(prompter->boxes[0].text, "Changing the IP settings of nmt0 failed.\n\nipv4.addresses: 192.168.1.31 is in use");
 }
 
 TEST_F(TcpipDlgNetworkManagerTest, ASlowNetworkManagerLeavesTheDialogUsable)
