@@ -6,6 +6,7 @@
 #include "store/settingcatalogue.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QColor>
 #include <QFont>
 #include <QDateTime>
@@ -135,6 +136,9 @@ CApplyConfigDlg::CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompte
     m_pLeaveOutUnique->setToolTip(QStringLiteral("The site's name and location, the remote and web ports, and the "
                                                  "addresses and ports of IP cameras stay as each recorder has them."));
     m_pLeaveOutUnique->setChecked(true);
+    m_pLeftOut = new QLabel(this);
+    m_pLeftOut->setAccessibleName(QStringLiteral("Left out of the copy"));
+    m_pLeftOut->setWordWrap(true);
     m_pSummary = new QLabel(this);
     m_pSummary->setAccessibleName(QStringLiteral("Summary"));
     m_pTree = new QTreeWidget(this);
@@ -166,9 +170,10 @@ CApplyConfigDlg::CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompte
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fileRow);
     layout->addWidget(m_pLeaveOutUnique);
+    layout->addWidget(m_pLeftOut);
     layout->addWidget(m_pTree, 1);
     layout->addLayout(buttons);
-    resize(1000, 600);
+    resize(1100, 600);
 
     for (Target& t : targets) {
         Recorder r;
@@ -183,7 +188,7 @@ CApplyConfigDlg::CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompte
             SetState(added, Stage::LeftOut, added.target.leftOut);
     }
     m_pTree->header()->setSectionResizeMode(What, QHeaderView::Interactive);
-    m_pTree->setColumnWidth(What, 420);
+    m_pTree->setColumnWidth(What, 400);
     m_pTree->setColumnWidth(Now, 140);
     m_pTree->setColumnWidth(FromFile, 140);
 
@@ -205,6 +210,38 @@ bool CApplyConfigDlg::IsBusy() const
 QString CApplyConfigDlg::FileProblem() const
 {
     return m_pContents ? QString() : m_pFile->text();
+}
+
+bool CApplyConfigDlg::MayClose()
+{
+    if (!IsBusy())
+        return true;
+    m_Prompter.MessageBox(this,
+                          m_eRunning == CFleetRun::Action::Apply
+                              ? QStringLiteral("The recorders are being applied to. Close the window once each has answered.")
+                              : QStringLiteral("The recorders are being asked. Close the window once each has answered."),
+                          windowTitle(), QMessageBox::Ok, QMessageBox::Information);
+    return false;
+}
+
+void CApplyConfigDlg::reject()
+{
+    if (MayClose())
+        close();
+}
+
+void CApplyConfigDlg::closeEvent(QCloseEvent* event)
+{
+    // Not QDialog's, which would reject, and reject closes.
+    if (MayClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+QString CApplyConfigDlg::LeftOutText() const
+{
+    return m_pLeftOut->text();
 }
 
 QTreeWidgetItem* CApplyConfigDlg::RecorderItem(int index) const
@@ -267,7 +304,7 @@ void CApplyConfigDlg::StartTask(CFleetRun::Action action, const std::vector<int>
         options.back().includeUnique = !m_pLeaveOutUnique->isChecked();
     }
     m_eRunning = action;
-    m_pTask = std::make_unique<CFleetTask>(action, std::move(options), Copy(), m_nJobs, this);
+    m_pTask = std::make_unique<CFleetTask>(action, std::move(options), Copy(), m_nJobs);
     connect(m_pTask.get(), &CFleetTask::RecorderDone, this, [this, action, which](int index, const CFleetRun::Result& result) {
         if (action == CFleetRun::Action::Preview)
             OnPreview(which[size_t(index)], result);
@@ -289,6 +326,14 @@ void CApplyConfigDlg::Preview()
 {
     if (!m_pContents || IsBusy())
         return;
+    QStringList unique;
+    for (const CSettingsArchive::Setting& s : m_pContents->settings) {
+        if (m_pLeaveOutUnique->isChecked() && CSettingsArchive::IsUniqueToRecorder(s.code))
+            unique << SettingName(s.code, s.index);
+    }
+    m_pLeftOut->setText(unique.isEmpty() ? QString()
+                                         : QStringLiteral("Left out of the copy, each recorder keeps its own: %1")
+                                               .arg(unique.join(QStringLiteral(", "))));
     std::vector<int> which;
     for (size_t i = 0; i < m_Recorders.size(); ++i) {
         Recorder& r = m_Recorders[i];
@@ -335,11 +380,13 @@ void CApplyConfigDlg::ShowOutcome(Recorder& recorder, const CSettingsImport::Out
         auto* item = new QTreeWidgetItem(recorder.item, {QStringLiteral("Skipped: ") + SkippedText(s)});
         item->setForeground(What, QColor(0x80, 0x60, 0x00));
         item->setToolTip(What, item->text(What));
+        item->setFirstColumnSpanned(true);
     }
     for (const QString& user : outcome.withoutPassword) {
         auto* item = new QTreeWidgetItem(
             recorder.item, {QStringLiteral("User %1 will have no password and cannot log in until one is set").arg(user)});
         item->setForeground(What, QColor(0x80, 0x60, 0x00));
+        item->setFirstColumnSpanned(true);
     }
     recorder.item->setExpanded(true);
 }

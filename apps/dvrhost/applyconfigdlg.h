@@ -51,14 +51,22 @@ public:
     QPushButton* ApplyButton() const { return m_pApply; }
     QPushButton* RetryButton() const { return m_pRetry; }
     QString FileProblem() const;
+    // The file's settings left out as each recorder's own; empty when none.
+    QString LeftOutText() const;
     // The recorder's branch, in the order given.
     QTreeWidgetItem* RecorderItem(int index) const;
+
+    // Escape and the window's close button wait, as Close does, while recorders are asked.
+    void reject() override;
 
 signals:
     void PreviewFinished();
     void ApplyFinished();
     // The recorder refused the password, which the caller should not offer again.
     void LoginRefused(const QString& peer, const QString& user);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class Stage { LeftOut, Previewing, Unavailable, Previewed, Applying, Applied, Failed };
@@ -70,6 +78,8 @@ private:
     };
 
     void Preview();
+    // False, having told the operator why, while recorders are being asked.
+    bool MayClose();
     void RunApply(const std::vector<int>& which);
     void OnPreview(int index, const CFleetRun::Result& result);
     void OnApply(int index, const CFleetRun::Result& result);
@@ -90,6 +100,7 @@ private:
     QLabel* m_pFile;
     QPushButton* m_pChoose;
     QCheckBox* m_pLeaveOutUnique;
+    QLabel* m_pLeftOut;  // the file's settings the copy leaves out
     QLabel* m_pSummary;
     QTreeWidget* m_pTree;
     QPushButton* m_pApply;

@@ -94,7 +94,7 @@ CRecorderBookWnd::CRecorderBookWnd(const QString& baseDir, IPrompter& prompter, 
     layout->addWidget(hint);
     layout->addLayout(buttons);
     setCentralWidget(central);
-    resize(1200, 420);
+    resize(1360, 420);
 
     connect(m_pAdd, &QPushButton::clicked, this, &CRecorderBookWnd::AddRecorder);
     connect(m_pEdit, &QPushButton::clicked, this, &CRecorderBookWnd::EditRecorder);
@@ -369,7 +369,8 @@ void CRecorderBookWnd::OnStatus(const CRecorderBook::Entry& entry, const CFleetR
         if (Key(CKnownRecorders::PeerName(e.address, e.port), e.user) == key)
             ShowStatus(row);
     }
-    m_pTable->resizeColumnToContents(State);
+    for (int column = State; column < LastApply; ++column)
+        m_pTable->resizeColumnToContents(column);
 }
 
 void CRecorderBookWnd::OpenSetup()

@@ -443,6 +443,34 @@ TEST_F(RecorderBookTest, AWrongPasswordIsAskedAgainAndACancelledOneLeavesTheRest
     EXPECT_EQ(Cell(*book, 1, CRecorderBookWnd::State), "reachable");
 }
 
+TEST_F(RecorderBookTest, TrustShowsTheFingerprintAndPinsItOnlyWhenConfirmed)
+{
+    LoopbackRecorder recorder(16, "Board 16");
+    recorder.Start();
+    WriteBook({recorder.Entry("Dock")});
+    auto book = OpenBook();
+    book->Table()->selectRow(0);
+    const QString fingerprint = CKnownRecorders::Fingerprint(Digest(TestIdentity()));
+    const CKnownRecorders known(BaseDir() + CKnownRecorders::kFileName);
+
+    prompter.answers.push_back(QMessageBox::No);
+    book->TrustRecorder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.boxes.size() == 1; }, 10000));
+    EXPECT_TRUE(prompter.boxes[0].text.contains(fingerprint)) << prompter.boxes[0].text.toStdString();
+    EXPECT_EQ(known.Check(recorder.Peer(), Digest(TestIdentity())), CKnownRecorders::Unknown);
+
+    prompter.answers.push_back(QMessageBox::Yes);
+    book->TrustRecorder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(*book, 0, CRecorderBookWnd::Fingerprint) != "not pinned"; }, 10000));
+    EXPECT_EQ(known.Check(recorder.Peer(), Digest(TestIdentity())), CKnownRecorders::Matches);
+    EXPECT_EQ(book->Table()->item(0, CRecorderBookWnd::Fingerprint)->toolTip(), fingerprint);
+
+    // Once pinned, it stays as it is.
+    book->TrustRecorder();
+    ASSERT_EQ(prompter.boxes.size(), 3);
+    EXPECT_TRUE(prompter.boxes[2].text.contains("pinned already"));
+}
+
 TEST_F(RecorderBookTest, ThePreviewShowsEachRecordersChangesAndWhatItLacks)
 {
     LoopbackRecorder big(16, "Board 16"), small(8, "Board 8");
@@ -474,6 +502,7 @@ TEST_F(RecorderBookTest, ThePreviewShowsEachRecordersChangesAndWhatItLacks)
     EXPECT_TRUE(bigChanges.filter("Skipped: Settings of camera").isEmpty());
     // The site's name is each recorder's own.
     EXPECT_TRUE(bigChanges.filter("Site name").isEmpty());
+    EXPECT_TRUE(apply->LeftOutText().endsWith(": Site name")) << apply->LeftOutText().toStdString();
     const QTreeWidgetItem* title = onBig->child(int(bigChanges.indexOf("Camera position, camera 1")));
     EXPECT_EQ(title->text(CApplyConfigDlg::Now), "");
     EXPECT_EQ(title->text(CApplyConfigDlg::FromFile), "Gate");
@@ -486,6 +515,7 @@ TEST_F(RecorderBookTest, ThePreviewShowsEachRecordersChangesAndWhatItLacks)
     ASSERT_TRUE(previewed.wait(20000));
     EXPECT_TRUE(Children(apply->RecorderItem(0)).contains("Site name"));
     EXPECT_TRUE(Children(apply->RecorderItem(1)).contains("Site name"));
+    EXPECT_EQ(apply->LeftOutText(), "");
     // Nothing was applied by looking.
     EXPECT_EQ(CameraTitle(big.Base(), 0), "");
 }
@@ -535,6 +565,9 @@ TEST_F(RecorderBookTest, AnApplyThatFailsOnOneRecorderIsTriedAgainThereOnly)
     // Again on the failed one only.
     b.Start();
     apply->RetryFailed();
+    // Not closed while the recorder is being applied to.
+    EXPECT_FALSE(apply->close());
+    EXPECT_TRUE(prompter.boxes.last().text.contains("being applied to")) << prompter.boxes.last().text.toStdString();
     ASSERT_TRUE(applied.wait(30000));
     EXPECT_TRUE(apply->RecorderItem(1)->text(CApplyConfigDlg::State).startsWith("applied at"))
         << apply->RecorderItem(1)->text(CApplyConfigDlg::State).toStdString();
