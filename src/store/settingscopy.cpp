@@ -61,6 +61,22 @@ void PlanGroup(CConfigDatabase& db, const tagHwInfo& hw, CopyGroup group, int so
     }
 }
 
+// The recorder's cameras as the frame budgets see them, read from the store.
+std::vector<FrameCamera> StoredFrameCameras(CConfigDatabase& db, int cameraCount)
+{
+    std::vector<FrameCamera> cameras(std::size_t(std::max(cameraCount, 0)));
+    for (int i = 0; i < int(cameras.size()); ++i) {
+        FrameCamera& c = cameras[std::size_t(i)];
+        c.resolution = ReadSetting(db, Setting::RecordingResolution, i);
+        c.rate = LeadingNumber(ReadSetting(db, Setting::RecordingFrameRate, i));
+        c.quality = LeadingNumber(ReadSetting(db, Setting::ImageQuality, i));
+        c.inUse = ReadSetting(db, Setting::UseCamera, i) != QLatin1String("0");
+        c.intensiveRate = LeadingNumber(ReadSetting(db, Setting::IntensiveFrameRate, i));
+        c.intensiveResolution = LeadingNumber(ReadSetting(db, Setting::IntensiveResolution, i));
+    }
+    return cameras;
+}
+
 } // namespace
 
 std::span<const CopiedSetting> CopyGroupSettings(CopyGroup group)
@@ -98,21 +114,6 @@ const char* CopyGroupKey(CopyGroup group)
     return "";
 }
 
-std::vector<FrameCamera> StoredFrameCameras(CConfigDatabase& db, int cameraCount)
-{
-    std::vector<FrameCamera> cameras(std::size_t(std::max(cameraCount, 0)));
-    for (int i = 0; i < int(cameras.size()); ++i) {
-        FrameCamera& c = cameras[std::size_t(i)];
-        c.resolution = ReadSetting(db, Setting::RecordingResolution, i);
-        c.rate = LeadingNumber(ReadSetting(db, Setting::RecordingFrameRate, i));
-        c.quality = LeadingNumber(ReadSetting(db, Setting::ImageQuality, i));
-        c.inUse = ReadSetting(db, Setting::UseCamera, i) != QLatin1String("0");
-        c.intensiveRate = LeadingNumber(ReadSetting(db, Setting::IntensiveFrameRate, i));
-        c.intensiveResolution = LeadingNumber(ReadSetting(db, Setting::IntensiveResolution, i));
-    }
-    return cameras;
-}
-
 SettingsCopyOutcome StageSettingsCopy(CConfigDatabase& db, const tagHwInfo& hw, int source,
                                       std::span<const int> targets, std::span<const CopyGroup> groups)
 {
@@ -135,8 +136,12 @@ SettingsCopyOutcome StageSettingsCopy(CConfigDatabase& db, const tagHwInfo& hw, 
         return outcome;
     }
     for (const int target : targets) {
+        const auto wasRefused = [&outcome, target] {
+            return std::any_of(outcome.refused.begin(), outcome.refused.end(),
+                               [target](const SettingsCopyOutcome::Refusal& r) { return r.target == target; });
+        };
         if (target < 0 || target >= items || target == source
-            || std::find(outcome.copied.begin(), outcome.copied.end(), target) != outcome.copied.end())
+            || std::find(outcome.copied.begin(), outcome.copied.end(), target) != outcome.copied.end() || wasRefused())
             continue;
         if (judged) {
             // The target records as the source does, every other camera as the copies before left it.

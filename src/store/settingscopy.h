@@ -61,9 +61,6 @@ struct SettingsCopyOutcome
 // are judged with the cameras as the copies before left them; a target whose
 // rate the capture boards cannot deliver gets nothing of the copy. Indexes
 // outside the recorder's cameras (items: cameras, or sensors when a group is
-// a sensor's) and the source itself are skipped.
+// a sensor's), the source itself and repeats are skipped.
 SettingsCopyOutcome StageSettingsCopy(CConfigDatabase& db, const tagHwInfo& hw, int source,
                                       std::span<const int> targets, std::span<const CopyGroup> groups);
-
-// The recorder's cameras as the frame budgets see them, read from the store.
-std::vector<FrameCamera> StoredFrameCameras(CConfigDatabase& db, int cameraCount);
