@@ -65,6 +65,9 @@ struct CFleetClient::Session
     RecorderCounts Counts() const { return RecorderCounts::Of(board); }
     void CloseStores()
     {
+        // Plans staged by an apply would pass for the recorder's at the next reading.
+        if (days)
+            days->Discard();
         days.reset();
         config.CloseConfigDB();
         users.CloseUserDB();

@@ -129,6 +129,12 @@ TEST_F(FleetClientTest, ACopyIsAppliedOnceAndTheSameCopyAgainChangesNothing)
     EXPECT_TRUE(outcome.preview.changes.empty());
     EXPECT_EQ(Events("committed").size(), 1) << "nothing sent the second time";
 
+    // Changed on the recorder since: the same client reads it afresh, not its own staged plan.
+    WriteRecorderFile("Specialday/2025-01-01.ss", QByteArray(CSpecialDayStore::kPlanSize, 'N'));
+    ASSERT_TRUE(client.Preview(Copy(), preview)) << client.LastError().toStdString();
+    ASSERT_EQ(preview.changes.size(), 1u);
+    EXPECT_EQ(preview.changes[0].kind, PendingChange::Kind::SpecialDayStaged);
+
     // Told to, the copy's site name comes along.
     CFleetClient::Options all = Options();
     all.includeUnique = true;
