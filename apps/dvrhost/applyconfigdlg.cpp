@@ -122,8 +122,9 @@ QString Peer(const CFleetClient::Options& o)
 
 } // namespace
 
-CApplyConfigDlg::CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompter& prompter, QWidget* parent)
-    : QDialog(parent), m_nJobs(jobs), m_Prompter(prompter)
+CApplyConfigDlg::CApplyConfigDlg(std::vector<Target> targets, int jobs, PasswordSource passwords, IPrompter& prompter,
+                                 QWidget* parent)
+    : QDialog(parent), m_nJobs(jobs), m_Passwords(std::move(passwords)), m_Prompter(prompter)
 {
     setWindowTitle(QStringLiteral("Apply a configuration"));
     m_pFile = new QLabel(QStringLiteral("No settings copy chosen."), this);
@@ -182,10 +183,11 @@ CApplyConfigDlg::CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompte
         r.item->setFirstColumnSpanned(false);
         m_Recorders.push_back(std::move(r));
         Recorder& added = m_Recorders.back();
-        if (added.target.leftOut.isEmpty())
-            SetState(added, Stage::Unavailable, QStringLiteral("no settings copy chosen"));
+        added.needsPassword = !added.target.passwordGiven;
+        if (added.needsPassword)
+            SetState(added, Stage::LeftOut, QStringLiteral("left out: no password given"));
         else
-            SetState(added, Stage::LeftOut, added.target.leftOut);
+            SetState(added, Stage::Unavailable, QStringLiteral("no settings copy chosen"));
     }
     m_pTree->header()->setSectionResizeMode(What, QHeaderView::Interactive);
     m_pTree->setColumnWidth(What, 400);
@@ -269,10 +271,9 @@ bool CApplyConfigDlg::OpenFile(const QString& path)
         m_strFile = path;
         m_pFile->setText(QStringLiteral("%1 cannot be used: %2").arg(QDir::toNativeSeparators(path), FaultText(failure.fault)));
         for (Recorder& r : m_Recorders) {
-            if (r.stage != Stage::LeftOut) {
-                qDeleteAll(r.item->takeChildren());
+            qDeleteAll(r.item->takeChildren());
+            if (!r.needsPassword)
                 SetState(r, Stage::Unavailable, QStringLiteral("no settings copy chosen"));
-            }
         }
         UpdateButtons();
         return false;
@@ -337,21 +338,37 @@ void CApplyConfigDlg::Preview()
     std::vector<int> which;
     for (size_t i = 0; i < m_Recorders.size(); ++i) {
         Recorder& r = m_Recorders[i];
-        if (r.stage == Stage::LeftOut)
-            continue;
         qDeleteAll(r.item->takeChildren());
+        if (!EnsurePassword(r))
+            continue;
         SetState(r, Stage::Previewing, QStringLiteral("previewing…"));
         which.push_back(int(i));
     }
     StartTask(CFleetRun::Action::Preview, which);
 }
 
+bool CApplyConfigDlg::EnsurePassword(Recorder& recorder)
+{
+    if (!recorder.needsPassword)
+        return true;
+    const std::optional<QString> password = m_Passwords ? m_Passwords(recorder.target) : std::nullopt;
+    if (!password) {
+        SetState(recorder, Stage::LeftOut, QStringLiteral("left out: no password given"));
+        return false;
+    }
+    recorder.target.options.password = *password;
+    recorder.needsPassword = false;
+    return true;
+}
+
 void CApplyConfigDlg::OnPreview(int index, const CFleetRun::Result& result)
 {
     Recorder& r = m_Recorders[size_t(index)];
     if (!result.ok) {
-        if (result.failure == CFleetClient::Failure::LoginRefused)
+        if (result.failure == CFleetClient::Failure::LoginRefused) {
+            r.needsPassword = true;
             emit LoginRefused(result.peer, r.target.options.user);
+        }
         SetState(r, Stage::Unavailable,
                  result.failure == CFleetClient::Failure::NotTrusted
                      ? QStringLiteral("left out: not trusted; its fingerprint is not pinned (Trust… in the book)")
@@ -446,9 +463,19 @@ void CApplyConfigDlg::RetryFailed()
 
 void CApplyConfigDlg::RunApply(const std::vector<int>& which)
 {
-    for (int i : which)
-        SetState(m_Recorders[size_t(i)], Stage::Applying, QStringLiteral("applying…"));
-    StartTask(CFleetRun::Action::Apply, which);
+    std::vector<int> asked;
+    for (int i : which) {
+        Recorder& r = m_Recorders[size_t(i)];
+        if (!EnsurePassword(r))
+            continue;
+        SetState(r, Stage::Applying, QStringLiteral("applying…"));
+        asked.push_back(i);
+    }
+    if (asked.empty()) {
+        UpdateButtons();
+        return;
+    }
+    StartTask(CFleetRun::Action::Apply, asked);
 }
 
 void CApplyConfigDlg::OnApply(int index, const CFleetRun::Result& result)
@@ -456,8 +483,10 @@ void CApplyConfigDlg::OnApply(int index, const CFleetRun::Result& result)
     Recorder& r = m_Recorders[size_t(index)];
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss"));
     if (!result.ok) {
-        if (result.failure == CFleetClient::Failure::LoginRefused)
+        if (result.failure == CFleetClient::Failure::LoginRefused) {
+            r.needsPassword = true;
             emit LoginRefused(result.peer, r.target.options.user);
+        }
         SetState(r, Stage::Failed,
                  QStringLiteral("failed at %1: %2%3")
                      .arg(when, result.error,

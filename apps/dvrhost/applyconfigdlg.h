@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CFleetTask;
@@ -28,12 +30,16 @@ public:
     {
         QString name;
         CFleetClient::Options options;
-        QString leftOut;  // why the recorder takes no part (no password given); empty when it does
+        bool passwordGiven = true;  // else the password is asked again before the recorder is used
     };
+    // The password to use for a recorder, asked again after the recorder refused
+    // one or none was given; none when the operator cancels.
+    using PasswordSource = std::function<std::optional<QString>(const Target&)>;
     enum Column { What, Now, FromFile, State, ColumnCount };
 
     // jobs: at most this many recorders at once.
-    CApplyConfigDlg(std::vector<Target> targets, int jobs, IPrompter& prompter, QWidget* parent = nullptr);
+    CApplyConfigDlg(std::vector<Target> targets, int jobs, PasswordSource passwords, IPrompter& prompter,
+                    QWidget* parent = nullptr);
     ~CApplyConfigDlg() override;
 
     // Asks for the settings copy through the prompter, then previews it.
@@ -74,10 +80,13 @@ private:
     {
         Target target;
         Stage stage = Stage::LeftOut;
+        bool needsPassword = false;
         QTreeWidgetItem* item = nullptr;
     };
 
     void Preview();
+    // False, with the recorder left out, when it needs a password and the operator gives none.
+    bool EnsurePassword(Recorder& recorder);
     // False, having told the operator why, while recorders are being asked.
     bool MayClose();
     void RunApply(const std::vector<int>& which);
@@ -90,6 +99,7 @@ private:
     void StartTask(CFleetRun::Action action, const std::vector<int>& which);
 
     int m_nJobs;
+    PasswordSource m_Passwords;
     IPrompter& m_Prompter;
     std::vector<Recorder> m_Recorders;
     QString m_strFile;

@@ -479,11 +479,14 @@ void CRecorderBookWnd::ApplyConfiguration()
         const std::optional<QString> password = cancelled ? std::nullopt : Password(e);
         cancelled = !password;
         target.options = ClientOptions(e, password.value_or(QString()));
-        if (!password)
-            target.leftOut = QStringLiteral("left out: no password given");
+        target.passwordGiven = password.has_value();
         targets.push_back(std::move(target));
     }
-    m_pApply = new CApplyConfigDlg(std::move(targets), kJobs, m_Prompter, this);
+    // Asked again when a recorder refused the one given, or none was.
+    const auto passwords = [this](const CApplyConfigDlg::Target& t) {
+        return Password({t.name, t.options.address, t.options.port, t.options.user});
+    };
+    m_pApply = new CApplyConfigDlg(std::move(targets), kJobs, passwords, m_Prompter, this);
     m_pApply->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_pApply, &CApplyConfigDlg::LoginRefused, this, &CRecorderBookWnd::ForgetPassword);
     m_pApply->show();

@@ -583,6 +583,31 @@ TEST_F(RecorderBookTest, AnApplyThatFailsOnOneRecorderIsTriedAgainThereOnly)
     EXPECT_TRUE(Cell(*book, 1, CRecorderBookWnd::LastApply).endsWith("applied"));
 }
 
+TEST_F(RecorderBookTest, ARecorderThatRefusedThePasswordIsAskedAgainAtTheNextPreview)
+{
+    LoopbackRecorder recorder(16, "Board 16");
+    recorder.Start();
+    recorder.Pin(BaseDir());
+    const QString copy = WriteCopy(recorder);
+    WriteBook({recorder.Entry("Gate")});
+    auto book = OpenBook();
+    Tick(*book, 0);
+    prompter.dialogHandlers.push_back(AnswerPassword("wrong"));
+    CApplyConfigDlg* apply = OpenApply(*book, copy);
+    ASSERT_TRUE(apply);
+    EXPECT_TRUE(apply->RecorderItem(0)->text(CApplyConfigDlg::State).startsWith("left out: "));
+    EXPECT_FALSE(apply->ApplyButton()->isEnabled());
+
+    prompter.dialogHandlers.push_back(AnswerPassword());
+    prompter.fileAnswers.push_back(copy);
+    QSignalSpy previewed(apply, &CApplyConfigDlg::PreviewFinished);
+    apply->ChooseFile();
+    ASSERT_TRUE(previewed.wait(20000));
+    EXPECT_EQ(prompter.dialogsRun, QStringList(2, "CPasswordDlg"));
+    EXPECT_TRUE(Children(apply->RecorderItem(0)).contains("Camera position, camera 1"));
+    EXPECT_TRUE(apply->ApplyButton()->isEnabled());
+}
+
 TEST_F(RecorderBookTest, AFileThatIsNoSettingsCopyIsRefusedBeforeAnyRecorderIsAsked)
 {
     WriteFile("notacopy.json", R"({"kind":"something else","version":1})");
