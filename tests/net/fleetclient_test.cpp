@@ -144,6 +144,27 @@ TEST_F(FleetClientTest, ACopyIsAppliedOnceAndTheSameCopyAgainChangesNothing)
     EXPECT_EQ(Setting(RecorderBase(), "700001", 0), "South gate");
 }
 
+TEST_F(FleetClientTest, AnApplyTheRecorderRefusesLeavesItAsItWasAndSaysWhy)
+{
+    // A recorder that takes at most two files in one set refuses this copy's four.
+    StopServer();
+    CRecorderServer::Options options = FastOptions();
+    options.maxStagedFiles = 2;
+    StartServer(options);
+    Pin(Digest(TestIdentity()));
+    CFleetClient client(Options());
+    CFleetClient::ApplyOutcome outcome;
+    EXPECT_FALSE(client.Apply(Copy(), outcome));
+    EXPECT_EQ(client.LastFailure(), Failure::Refused);
+    EXPECT_FALSE(outcome.changed);
+    EXPECT_FALSE(outcome.outcomeUnknown);
+    EXPECT_FALSE(outcome.failures.isEmpty());
+    EXPECT_TRUE(client.LastError().contains("not applied")) << client.LastError().toStdString();
+    EXPECT_EQ(TitleIn(RecorderBase()), "Old");
+    EXPECT_TRUE(QFile::exists(RecorderBase() + "Specialday/2024-12-25.ss"));
+    EXPECT_TRUE(Events("committed").isEmpty());
+}
+
 TEST_F(FleetClientTest, AnExportLeavesOutWhatIsUniqueToTheRecorderUnlessTold)
 {
     for (const bool include : {false, true}) {
