@@ -285,6 +285,38 @@ TEST_F(FleetClientTest, StatusTellsWhatTheRecorderAnswers)
     EXPECT_EQ(status.peer, CKnownRecorders::PeerName("127.0.0.1", Port()));
 }
 
+TEST(FleetHost, IsHostAndPortWithIpv6InBrackets)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        const char* address;
+        quint16 port;
+    } cases[] = {
+        {"recorder-7", true, "recorder-7", 7000},
+        {"10.0.0.7:7001", true, "10.0.0.7", 7001},
+        {"[fe80::1]:7002", true, "fe80::1", 7002},
+        {"[::1]", true, "::1", 7000},
+        {"::1", true, "::1", 7000},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:", false, "", 0},
+        {"", false, "", 0},
+        {"two words", false, "", 0},
+        {"a/b:7000", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString address;
+        quint16 port = 0;
+        EXPECT_EQ(CFleetClient::ParseHost(c.text, address, port), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(address, c.address);
+            EXPECT_EQ(port, c.port);
+        }
+    }
+}
+
 TEST(StatusInfoReply, IsReadOnlyWhenEveryFieldFits)
 {
     P::RecorderStatus good;
