@@ -91,8 +91,9 @@ TEST_F(SensorCopyToTest, StagesTheChosenGroupsOfTheShownSensorForTheTickedSensor
         expected.insert(c.added.begin(), c.added.end());
         EXPECT_EQ(StagedNow(), expected);
         // The grid shows what was staged.
-        if (c.added.count({"300002", 3}))
+        if (c.added.count({"300002", 3})) {
             EXPECT_EQ(page->Grid()->Text(3, CGridSensorSetup::ColType), QStringLiteral("NC"));
+        }
         EXPECT_TRUE(prompter->boxes.isEmpty());
         page.reset();
     }
