@@ -50,6 +50,8 @@ void CSetupTcpipDlg::OnInitDialog()
     });
     ConnectButtons(ui->applyButton, ui->cancelButton);
 
+    // Never early, so that each second counted has passed.
+    m_StatusTicker.setTimerType(Qt::PreciseTimer);
     m_StatusTicker.setInterval(1000);
     connect(&m_StatusTicker, &QTimer::timeout, this, &CSetupTcpipDlg::UpdateStatus);
     m_Waited.start();

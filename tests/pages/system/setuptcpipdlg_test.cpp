@@ -566,7 +566,7 @@ TEST_F(TcpipDlgNetworkManagerTest, ListsChangesAndReportsARefusalThroughNetworkM
 
 TEST_F(TcpipDlgNetworkManagerTest, ASlowNetworkManagerLeavesTheDialogUsable)
 {
-    mock->DelayGetDevices(1300);
+    mock->DelayGetDevices(1600);
     Open(*real);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->IsWaiting());
