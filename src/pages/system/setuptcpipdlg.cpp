@@ -81,8 +81,6 @@ void CSetupTcpipDlg::FillAdapters()
 
     m_bCanApply = reading.CanApply() && !m_Addresses.empty();
     ui->applyButton->setEnabled(m_bCanApply);
-    for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit, ui->dnsEdit})
-        edit->setReadOnly(!m_bCanApply);
     UpdateStatus();
 
     int entry = 0;
@@ -176,10 +174,15 @@ void CSetupTcpipDlg::UpdateEnabling()
     for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit})
         edit->setEnabled(manualAddress);
     ui->dnsEdit->setEnabled(ui->manualDnsRadio->isChecked());
-    ui->autoAddressRadio->setEnabled(m_bCanApply);
-    ui->manualAddressRadio->setEnabled(m_bCanApply);
-    ui->autoDnsRadio->setEnabled(m_bCanApply && !manualAddress);
-    ui->manualDnsRadio->setEnabled(m_bCanApply);
+    // Nothing changes while a change is under way: its adapter and values stay shown.
+    const bool editable = m_bCanApply && !m_bApplying;
+    for (QLineEdit* edit : {ui->addressEdit, ui->maskEdit, ui->gatewayEdit, ui->dnsEdit})
+        edit->setReadOnly(!editable);
+    ui->adapterCombo->setEnabled(!m_bApplying);
+    ui->autoAddressRadio->setEnabled(editable);
+    ui->manualAddressRadio->setEnabled(editable);
+    ui->autoDnsRadio->setEnabled(editable && !manualAddress);
+    ui->manualDnsRadio->setEnabled(editable);
 }
 
 bool CSetupTcpipDlg::ReadAddress(QLineEdit* edit, quint32& address)
@@ -218,6 +221,7 @@ void CSetupTcpipDlg::OnApply()
     setCursor(Qt::WaitCursor);
     ui->applyButton->setEnabled(false);
     ui->cancelButton->setEnabled(false);
+    UpdateEnabling();
     m_Waited.restart();
     UpdateStatus();
     m_Adapters.Change(m_strAdapterName, address, dns, this, [this](bool ok, const QString& message) {
@@ -240,6 +244,7 @@ void CSetupTcpipDlg::EndApplying()
     unsetCursor();
     ui->applyButton->setEnabled(m_bCanApply);
     ui->cancelButton->setEnabled(true);
+    UpdateEnabling();
     UpdateStatus();
 }
 

@@ -268,6 +268,8 @@ TEST_F(TcpipDlgTest, TheDialogWaitsForTheChangeWithoutFreezingAndCannotBeClosedM
     EXPECT_FALSE(Child<QPushButton>("cancelButton")->isEnabled());
     EXPECT_TRUE(Child<QLabel>("statusLabel")->isVisible());
     EXPECT_EQ(dialog->cursor().shape(), Qt::WaitCursor);
+    EXPECT_FALSE(List()->isEnabled()) << "the adapter being changed stays shown";
+    EXPECT_FALSE(Radio("manualAddressRadio")->isEnabled());
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible()) << "Escape during a change";
     EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->IsApplying(); }, 10000));
@@ -334,6 +336,8 @@ TEST_F(TcpipDlgTest, AFailedChangeIsReportedInNetworkManagersWordsAndTheDialogSt
         EXPECT_TRUE(dialog->isVisible()) << c.what;
         EXPECT_TRUE(Child<QPushButton>("applyButton")->isEnabled()) << c.what;
         EXPECT_TRUE(Child<QPushButton>("cancelButton")->isEnabled()) << c.what;
+        EXPECT_TRUE(List()->isEnabled()) << c.what;
+        EXPECT_FALSE(Edit("addressEdit")->isReadOnly()) << c.what;
         EXPECT_FALSE(Child<QLabel>("statusLabel")->isVisible()) << c.what;
         ASSERT_EQ(prompter->boxes.size(), 1) << c.what;
         EXPECT_TRUE(prompter->boxes[0].text.contains(QLatin1String(c.textPart)))
