@@ -51,8 +51,9 @@ public:
     virtual std::unique_ptr<IProgress> Progress(QWidget* parent, const QString& caption, const QString& cancelText) = 0;
 };
 
-// Real boxes: application-modal, texts as given.
-class CQtPrompter : public IPrompter
+// Real boxes: application-modal, texts as given. A host's own windows may ask
+// through it too.
+class DVRCONFIG_EXPORT CQtPrompter : public IPrompter
 {
 public:
     QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, const QString& caption,
