@@ -207,12 +207,8 @@ void CRecorderBookWnd::ShowStatus(int row)
 
 QString CRecorderBookWnd::PinnedFingerprint(const CRecorderBook::Entry& entry) const
 {
-    // An empty digest never matches: a pinned one comes back as the one recorded.
-    QByteArray recorded;
-    const CKnownRecorders known(m_strKnownFile);
-    if (known.Check(CKnownRecorders::PeerName(entry.address, entry.port), QByteArray(), &recorded) != CKnownRecorders::Changed)
-        return {};
-    return CKnownRecorders::Fingerprint(recorded);
+    const QByteArray pinned = CKnownRecorders(m_strKnownFile).Pinned(CKnownRecorders::PeerName(entry.address, entry.port));
+    return pinned.isEmpty() ? QString() : CKnownRecorders::Fingerprint(pinned);
 }
 
 void CRecorderBookWnd::Save()

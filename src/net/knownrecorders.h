@@ -20,6 +20,8 @@ public:
     Result Check(const QString& peer, const QByteArray& sha256, QByteArray* recorded = nullptr) const;
     // Records the digest of a recorder not yet on file.
     bool Remember(const QString& peer, const QByteArray& sha256);
+    // The digest on file for peer; empty when none is.
+    QByteArray Pinned(const QString& peer) const { return Recorded(peer); }
 
     const QString& FilePath() const { return m_strPath; }
 
