@@ -163,21 +163,7 @@ int CCtlCommands::Preview()
     CSettingsArchive::Contents copy;
     if (!ReadCopy(copy))
         return Failed;
-    std::vector<CFleetClient::Options> recorders;
-    if (!Recorders(recorders))
-        return Usage;
-    CFleetRun run(m_Options.jobs);
-    std::vector<CFleetRun::Result> results = run.Run(CFleetRun::Action::Preview, recorders, copy);
-    bool failed = false;
-    bool changes = false;
-    for (size_t i = 0; i < results.size(); ++i) {
-        results[i].error += Advice(results[i].failure, m_Options.hosts[qsizetype(i)]);
-        failed = failed || !results[i].ok;
-        changes = changes || results[i].changed;
-    }
-    m_Out << (m_Options.json ? QString::fromUtf8(CCtlReport::Json(CCtlReport::Kind::Diff, results))
-                             : CCtlReport::Text(CCtlReport::Kind::Diff, results));
-    return failed ? Failed : changes ? WouldChange : Done;
+    return RunFleet(CFleetRun::Action::Preview, CCtlReport::Kind::Diff, copy);
 }
 
 int CCtlCommands::Apply()
@@ -185,36 +171,33 @@ int CCtlCommands::Apply()
     CSettingsArchive::Contents copy;
     if (!ReadCopy(copy))
         return Failed;
-    std::vector<CFleetClient::Options> recorders;
-    if (!Recorders(recorders))
-        return Usage;
-    CFleetRun run(m_Options.jobs);
-    std::vector<CFleetRun::Result> results = run.Run(CFleetRun::Action::Apply, recorders, copy);
-    bool failed = false;
-    for (size_t i = 0; i < results.size(); ++i) {
-        results[i].error += Advice(results[i].failure, m_Options.hosts[qsizetype(i)]);
-        failed = failed || !results[i].ok;
-    }
-    m_Out << (m_Options.json ? QString::fromUtf8(CCtlReport::Json(CCtlReport::Kind::Apply, results))
-                             : CCtlReport::Text(CCtlReport::Kind::Apply, results));
-    return failed ? Failed : Done;
+    return RunFleet(CFleetRun::Action::Apply, CCtlReport::Kind::Apply, copy);
 }
 
 int CCtlCommands::Status()
+{
+    return RunFleet(CFleetRun::Action::Status, CCtlReport::Kind::Status);
+}
+
+int CCtlCommands::RunFleet(CFleetRun::Action action, CCtlReport::Kind kind, const CSettingsArchive::Contents& copy)
 {
     std::vector<CFleetClient::Options> recorders;
     if (!Recorders(recorders))
         return Usage;
     CFleetRun run(m_Options.jobs);
-    std::vector<CFleetRun::Result> results = run.Run(CFleetRun::Action::Status, recorders);
+    std::vector<CFleetRun::Result> results = run.Run(action, recorders, copy);
     bool failed = false;
+    bool changes = false;
     for (size_t i = 0; i < results.size(); ++i) {
         results[i].error += Advice(results[i].failure, m_Options.hosts[qsizetype(i)]);
         failed = failed || !results[i].ok;
+        changes = changes || results[i].changed;
     }
-    m_Out << (m_Options.json ? QString::fromUtf8(CCtlReport::Json(CCtlReport::Kind::Status, results))
-                             : CCtlReport::Text(CCtlReport::Kind::Status, results));
-    return failed ? Failed : Done;
+    m_Out << (m_Options.json ? QString::fromUtf8(CCtlReport::Json(kind, results)) : CCtlReport::Text(kind, results));
+    if (failed)
+        return Failed;
+    // After an apply, changed means put in force, which is what was asked for.
+    return changes && action == CFleetRun::Action::Preview ? WouldChange : Done;
 }
 
 int CCtlCommands::Trust()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ctloptions.h"
+#include "ctlreport.h"
 #include "net/fleetclient.h"
+#include "net/fleetrun.h"
 
 #include <QTextStream>
 #include <vector>
@@ -25,6 +27,9 @@ private:
     int Apply();
     int Status();
     int Trust();
+    // The action on every recorder given, its report written in the kind's
+    // form; Preview's changes make the exit status WouldChange.
+    int RunFleet(CFleetRun::Action action, CCtlReport::Kind kind, const CSettingsArchive::Contents& copy = {});
     // The recorders' options from the hosts given, with the password; false after saying why.
     bool Recorders(std::vector<CFleetClient::Options>& out);
     bool ReadCopy(CSettingsArchive::Contents& copy);
