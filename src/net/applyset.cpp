@@ -25,15 +25,6 @@ bool SnapshotApplied(Database& db, QByteArray& data, QString* why)
     return ok;
 }
 
-// The staged values in force and committed; a new transaction follows at once.
-template <typename Database>
-void Commit(Database& db)
-{
-    db.AppayAll();
-    db.CommitTran();
-    db.BeginTran();
-}
-
 } // namespace
 
 bool CApplySet::Build(const Sources& sources, QString* why)

@@ -54,6 +54,15 @@ public:
     // After the recorder confirmed the set: the databases' staged values in
     // force and committed locally, each with a new transaction begun.
     void CommitDatabases(CConfigDatabase& settings, CUserDatabase& users) const;
+    // One database's staged values in force and committed, with a new
+    // transaction begun at once; the local apply commits the same way.
+    template <typename Database>
+    static void Commit(Database& db)
+    {
+        db.AppayAll();
+        db.CommitTran();
+        db.BeginTran();
+    }
 
 private:
     std::vector<CExtClientMgr::ApplyFile> m_Files;

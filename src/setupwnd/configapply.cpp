@@ -18,15 +18,6 @@ bool HasPending(CSetupPage* page)
     return page && page->CountPendingChanges() > 0;
 }
 
-// The staged values in force and committed; a new transaction follows at once.
-template <typename Database>
-void Commit(Database& db)
-{
-    db.AppayAll();
-    db.CommitTran();
-    db.BeginTran();
-}
-
 } // namespace
 
 CConfigApply::CConfigApply(Parts parts, IRecorderLink* link) : m_Parts(parts), m_pLink(link) {}
@@ -56,12 +47,12 @@ CConfigApply::Result CConfigApply::RunLocal()
     }
     const uint32_t users = m_Parts.users.CheckChanged();
     if (users) {
-        Commit(m_Parts.users);
+        CApplySet::Commit(m_Parts.users);
         result.changed = true;
     }
     if (const uint32_t settings = m_Parts.settings.CheckChanged()) {
         result.settingsMask = settings | users | mask;
-        Commit(m_Parts.settings);
+        CApplySet::Commit(m_Parts.settings);
         result.changed = true;
     }
     return result;
