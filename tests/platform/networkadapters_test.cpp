@@ -105,6 +105,21 @@ protected:
         return outcome.value_or(Outcome{false, "no answer"});
     }
 
+    // On a fresh machine read in full, nmt0's change with one method of the
+    // fixed connection (or else of the manager) answering as given.
+    Outcome ChangeAnswered(bool onConnection, const MockMethod& method, int timeoutMs = CNetworkManager::kTimeoutMs)
+    {
+        mock->Reset();
+        const Machine m = Build();
+        auto adapters = Adapters(timeoutMs);
+        ReadAll(*adapters);
+        if (onConnection)
+            mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, method);
+        else
+            mock->AddMethod(MockNetworkManager::kManagerPath, MockNetworkManager::kService, method);
+        return Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
+    }
+
     static inline MockNetworkManager* mock = nullptr;
     static inline QString why;
     QObject context;
@@ -275,15 +290,7 @@ TEST_F(NetworkManagerTest, ARefusalIsReportedInNetworkManagersOwnWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        mock->Reset();
-        const Machine m = Build();
-        auto adapters = Adapters();
-        ReadAll(*adapters);
-        if (c.onConnection)
-            mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, c.method);
-        else
-            mock->AddMethod(MockNetworkManager::kManagerPath, MockNetworkManager::kService, c.method);
-        const Outcome outcome = Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
+        const Outcome outcome = ChangeAnswered(c.onConnection, c.method);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, c.message);
         EXPECT_EQ(mock->Calls(MockNetworkManager::kManagerPath, "ActivateConnection").size(), c.activations)
@@ -364,15 +371,7 @@ TEST_F(NetworkManagerTest, AChangeWithoutAnAnswerSaysSo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        mock->Reset();
-        const Machine m = Build();
-        auto adapters = Adapters(150);
-        ReadAll(*adapters);
-        if (c.onConnection)
-            mock->AddMethod(m.fixedConnection, MockNetworkManager::kConnection, c.method);
-        else
-            mock->AddMethod(MockNetworkManager::kManagerPath, MockNetworkManager::kService, c.method);
-        const Outcome outcome = Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
+        const Outcome outcome = ChangeAnswered(c.onConnection, c.method, 150);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, c.message);
     }
