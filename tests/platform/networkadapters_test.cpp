@@ -1,4 +1,5 @@
 #include "mocknetworkmanager.h"
+#include "networkmanagersuite.h"
 
 #include "platform/iptext.h"
 #include "platform/networkadapters.h"
@@ -44,26 +45,9 @@ struct Machine
     QString fixedConnection, dhcpConnection, spareConnection;
 };
 
-class NetworkManagerTest : public ::testing::Test
+class NetworkManagerTest : public NetworkManagerSuite<::testing::Test>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        mock = new MockNetworkManager;
-        why = mock->Start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete mock;
-        mock = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!why.isEmpty())
-            GTEST_SKIP() << "NetworkManager cannot be played here: " << why.toStdString();
-        mock->Reset();
-    }
-
     static Machine Build()
     {
         Machine m;
@@ -120,8 +104,6 @@ protected:
         return Change(*adapters, "nmt0", AddressChange{true}, DnsChange{true});
     }
 
-    static inline MockNetworkManager* mock = nullptr;
-    static inline QString why;
     QObject context;
 };
 

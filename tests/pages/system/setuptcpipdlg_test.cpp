@@ -1,5 +1,6 @@
 #include "fakenetworkadapters.h"
 #include "mocknetworkmanager.h"
+#include "networkmanagersuite.h"
 #include "scriptedprompter.h"
 #include "settingsfixture.h"
 
@@ -491,25 +492,14 @@ TEST_F(TcpipDlgTest, TheMachinesOwnAdaptersWithoutNetworkManager)
 }
 
 // The real layer against python-dbusmock's NetworkManager on a bus of its own.
-class TcpipDlgNetworkManagerTest : public TcpipDlgTest
+class TcpipDlgNetworkManagerTest : public NetworkManagerSuite<TcpipDlgTest>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        mock = new MockNetworkManager;
-        why = mock->Start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete mock;
-        mock = nullptr;
-    }
     void SetUp() override
     {
-        if (!why.isEmpty())
-            GTEST_SKIP() << "NetworkManager cannot be played here: " << why.toStdString();
-        TcpipDlgTest::SetUp();
-        mock->Reset();
+        NetworkManagerSuite::SetUp();
+        if (IsSkipped())
+            return;
         fixedDevice = mock->AddDevice("dev0", "nmt0", MockNetworkManager::Ip4{{{"192.168.1.20", 24}}, "192.168.1.1", {"192.168.1.53"}});
         const QString dhcpDevice = mock->AddDevice("dev1", "nmt1", MockNetworkManager::Ip4{{{"10.0.0.7", 8}}, "10.0.0.1", {"10.0.0.53"}});
         fixedConnection = mock->AddConnection(
@@ -523,8 +513,6 @@ protected:
         real.reset();
     }
 
-    static inline MockNetworkManager* mock = nullptr;
-    static inline QString why;
     QString fixedDevice, fixedConnection;
     std::unique_ptr<CLinuxNetworkAdapters> real;
 };
