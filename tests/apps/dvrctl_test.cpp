@@ -1,3 +1,4 @@
+#include "agentprocess.h"
 #include "recorderfixture.h"
 
 #include "net/knownrecorders.h"
@@ -7,13 +8,11 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -58,45 +57,16 @@ public:
         db.AppayAll();
         db.CommitTran();
     }
-    ~Agent() { Stop(); }
 
     // port 0: the system's choice.
     bool Start(quint16 port = 0)
     {
-        m_Process.setProgram(Program("dvr-recorderd/dvr-recorderd"));
-        m_Process.setProcessEnvironment(Environment(m_strHome));
-        m_Process.setArguments({"--base", m_strBase, "--listen", QString("127.0.0.1:%1").arg(port)});
-        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_Process.start();
-        if (!m_Process.waitForStarted(5000))
-            return false;
-        static const QRegularExpression line("listening on 127\\.0\\.0\\.1:(\\d+)");
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000 && m_Process.state() == QProcess::Running) {
-            m_Process.waitForReadyRead(200);
-            out += m_Process.readAllStandardOutput();
-            if (const auto m = line.match(QString::fromUtf8(out)); m.hasMatch()) {
-                m_nPort = quint16(m.captured(1).toUInt());
-                return true;
-            }
-        }
-        return false;
+        return m_Process.Start({"--base", m_strBase, "--listen", QString("127.0.0.1:%1").arg(port)}, Environment(m_strHome));
     }
-    void Stop()
-    {
-        if (m_Process.state() == QProcess::NotRunning)
-            return;
-        m_Process.terminate();
-        if (!m_Process.waitForFinished(10000)) {
-            m_Process.kill();
-            m_Process.waitForFinished();
-        }
-    }
+    void Stop() { m_Process.Stop(); }
 
-    QString Host() const { return QString("127.0.0.1:%1").arg(m_nPort); }
-    quint16 Port() const { return m_nPort; }
+    QString Host() const { return QString("127.0.0.1:%1").arg(Port()); }
+    quint16 Port() const { return m_Process.Port(); }
     QByteArray Digest() const
     {
         QFile file(m_strBase + "certs/recorder.crt");
@@ -113,8 +83,7 @@ public:
 private:
     QString m_strBase;
     QString m_strHome;
-    QProcess m_Process;
-    quint16 m_nPort = 0;
+    AgentProcess m_Process;
 };
 
 struct Outcome

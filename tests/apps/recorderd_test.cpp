@@ -1,3 +1,4 @@
+#include "agentprocess.h"
 #include "basefixture.h"
 #include "fakehost.h"
 #include "hostiledatabases.h"
@@ -70,11 +71,6 @@
 
 namespace {
 
-QString AgentPath()
-{
-    return QCoreApplication::applicationDirPath() + "/../apps/dvr-recorderd/dvr-recorderd";
-}
-
 // The agent runs with the sanitizers of the test build; OpenSSL's per-thread
 // state it may still hold at exit is not ours to report.
 QProcessEnvironment AgentEnvironment()
@@ -90,66 +86,36 @@ class Agent
 {
 public:
     explicit Agent(QString base) : m_strBase(std::move(base)) {}
-    ~Agent() { Stop(); }
 
     // listen: the --listen option and its value, or nothing for the agent's own choice.
     bool Start(const QStringList& listen = {"--listen", "127.0.0.1:0"})
     {
-        m_Process.setProgram(AgentPath());
-        m_Process.setProcessEnvironment(AgentEnvironment());
-        m_Process.setArguments(QStringList{"--base", m_strBase, "--login-delay", "100"} + listen);
-        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_Process.start();
-        if (!m_Process.waitForStarted(5000))
+        if (!m_Process.Start(QStringList{"--base", m_strBase, "--login-delay", "100"} + listen, AgentEnvironment()))
             return false;
-        static const QRegularExpression line("listening on 127\\.0\\.0\\.1:(\\d+)");
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000 && m_Process.state() == QProcess::Running) {
-            m_Process.waitForReadyRead(200);
-            out += m_Process.readAllStandardOutput();
-            const auto m = line.match(QString::fromUtf8(out));
-            if (m.hasMatch()) {
-                m_nPort = quint16(m.captured(1).toUInt());
-                PinForClient();
-                return true;
-            }
-        }
-        return false;
+        PinForClient();
+        return true;
     }
 
     // Stops it as the service manager does; true when it ended cleanly.
-    bool Stop()
-    {
-        if (m_Process.state() == QProcess::NotRunning)
-            return m_Process.exitStatus() == QProcess::NormalExit && m_Process.exitCode() == 0;
-        m_Process.terminate();
-        if (!m_Process.waitForFinished(10000)) {
-            m_Process.kill();
-            m_Process.waitForFinished();
-            return false;
-        }
-        return m_Process.exitStatus() == QProcess::NormalExit && m_Process.exitCode() == 0;
-    }
+    bool Stop() { return m_Process.Stop(); }
 
     // Ends it at once, as a crash or a power cut would.
     void Kill()
     {
-        m_Process.kill();
-        m_Process.waitForFinished(10000);
+        m_Process.Process().kill();
+        m_Process.Process().waitForFinished(10000);
     }
 
     // Freezes it: connections stay open and nothing is answered, as with a
     // recorder that hangs or a link that stops carrying anything.
-    void Freeze() { ::kill(pid_t(m_Process.processId()), SIGSTOP); }
+    void Freeze() { ::kill(pid_t(m_Process.Process().processId()), SIGSTOP); }
 
     static int SetPassword(const QString& base, const QString& user, const QByteArray& input)
     {
         QProcess p;
         p.setProcessEnvironment(AgentEnvironment());
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(AgentPath(), {"--base", base, "--set-password", user});
+        p.start(AgentProcess::Program(), {"--base", base, "--set-password", user});
         p.write(input);
         p.closeWriteChannel();
         if (!p.waitForFinished(30000))
@@ -157,7 +123,7 @@ public:
         return p.exitCode();
     }
 
-    quint16 Port() const { return m_nPort; }
+    quint16 Port() const { return m_Process.Port(); }
 
     // The test's central PC knows the agent, as after a first login whose
     // fingerprint the operator confirmed.
@@ -168,22 +134,22 @@ public:
             return;
         const QSslCertificate certificate(&file, QSsl::Pem);
         CKnownRecorders(GetConfigApp().m_strBaseDir + CKnownRecorders::kFileName)
-            .Remember(CKnownRecorders::PeerName("127.0.0.1", m_nPort), certificate.digest(QCryptographicHash::Sha256));
+            .Remember(CKnownRecorders::PeerName("127.0.0.1", Port()), certificate.digest(QCryptographicHash::Sha256));
     }
 
     // After a start that failed: the agent ended by itself with an error,
     // not by a signal.
     bool EndedWithAnError()
     {
-        m_Process.waitForFinished(10000);
-        return m_Process.state() == QProcess::NotRunning && m_Process.exitStatus() == QProcess::NormalExit
-            && m_Process.exitCode() != 0;
+        QProcess& process = m_Process.Process();
+        process.waitForFinished(10000);
+        return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() != 0;
     }
 
 private:
     QString m_strBase;
-    QProcess m_Process;
-    quint16 m_nPort = 0;
+    AgentProcess m_Process;
 };
 
 // Decodes the frames of one camera as they arrive and keeps the newest picture.
@@ -280,7 +246,7 @@ protected:
     void SetUp() override
     {
         BaseFixture::SetUp();
-        ASSERT_TRUE(QFile::exists(AgentPath())) << "build the dvr-recorderd target first: " << AgentPath().toStdString();
+        ASSERT_TRUE(QFile::exists(AgentProcess::Program())) << "build the dvr-recorderd target first: " << AgentProcess::Program().toStdString();
         recorder = m_Recorder.path() + '/';
     }
 
@@ -1127,7 +1093,7 @@ TEST_F(RecorderAgentTest, TheFingerprintOptionPrintsWhatAClientIsShownAtAFirstCo
         QProcess p;
         p.setProcessEnvironment(AgentEnvironment());
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(AgentPath(), {"--base", recorder, "--fingerprint"});
+        p.start(AgentProcess::Program(), {"--base", recorder, "--fingerprint"});
         if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             return QString("<failed>");
         return QString::fromLatin1(p.readAllStandardOutput());
