@@ -50,12 +50,7 @@ public:
         QFile users(base + "config/User.dat");
         EXPECT_TRUE(users.open(QIODevice::WriteOnly) && users.write(TestUserFile()) > 0);
         users.close();
-        CConfigDatabase db;
-        EXPECT_TRUE(db.OpenConfigDB(base));
-        db.BeginTran();
-        db.SaveModData("700001", 0, site, "");
-        db.AppayAll();
-        db.CommitTran();
+        EXPECT_TRUE(StoreSettings(base, {{"700001", 0, site}}));
     }
 
     // port 0: the system's choice.

@@ -286,15 +286,7 @@ protected:
     QString ClientBase() const { return BaseDir(); }
 
     // Stores the remote port setting in the recorder's own settings.
-    void StoreRemotePort(const QString& text)
-    {
-        CConfigDatabase db;
-        ASSERT_TRUE(db.OpenConfigDB(recorder));
-        db.BeginTran();
-        db.SaveModData("700012", 0, text, "");
-        db.AppayAll();
-        db.CommitTran();
-    }
+    void StoreRemotePort(const QString& text) { ASSERT_TRUE(StoreSettings(recorder, {{"700012", 0, text}})); }
     static QByteArray Contents(const QString& path)
     {
         QFile f(path);
@@ -745,16 +737,7 @@ TEST_F(RecorderAgentTest, AConfigurationExportedFromOneRecorderIsImportedAndAppl
         ini.setValue("board/cameras", cameras);
         ASSERT_EQ(Agent::SetPassword(base, "administrator", "s3cret-Pw\n"), 0);
     }
-    {
-        CConfigDatabase db;
-        ASSERT_TRUE(db.OpenConfigDB(recorder));
-        db.BeginTran();
-        db.SaveModData("000004", 0, "Loading bay", "");
-        db.SaveModData("000004", 6, "Roof", "");
-        db.SaveModData("700009", 0, "smtp-s3cret", "");
-        db.AppayAll();
-        db.CommitTran();
-    }
+    ASSERT_TRUE(StoreSettings(recorder, {{"000004", 0, "Loading bay"}, {"000004", 6, "Roof"}, {"700009", 0, "smtp-s3cret"}}));
     Agent first(recorder), other(second);
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(other.Start());

@@ -45,16 +45,7 @@ protected:
     {
         RecorderFixture::SetUp();
         // What a recorder in service has: its settings, the week, the list of special days.
-        {
-            CConfigDatabase db;
-            ASSERT_TRUE(db.OpenConfigDB(RecorderBase()));
-            db.BeginTran();
-            db.SaveModData("000004", 1, "Old", "");
-            db.SaveModData("700001", 0, "North gate", "");
-            db.SaveModData("700012", 0, "7123", "");
-            db.AppayAll();
-            db.CommitTran();
-        }
+        ASSERT_TRUE(StoreSettings(RecorderBase(), {{"000004", 1, "Old"}, {"700001", 0, "North gate"}, {"700012", 0, "7123"}}));
         WriteRecorderFile("config/Schedule.dat", QByteArray(CScheduleTable::kSize, 'M'));
         QDir().mkpath(RecorderBase() + "Specialday");
         WriteRecorderFile("Specialday/2024-12-25.ss", QByteArray(CSpecialDayStore::kPlanSize, 'N'));

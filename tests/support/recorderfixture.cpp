@@ -86,14 +86,7 @@ QByteArray TestUserFile()
 QByteArray TestSettingsFile(const QString& title)
 {
     QTemporaryDir d;
-    {
-        CConfigDatabase db;
-        EXPECT_TRUE(db.OpenConfigDB(d.path() + '/'));
-        db.BeginTran();
-        db.SaveModData("000004", 1, title, "");
-        db.AppayAll();
-        db.CommitTran();
-    }
+    EXPECT_TRUE(StoreSettings(d.path() + '/', {{"000004", 1, title}}));
     QFile f(d.path() + "/config/config.dat");
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
@@ -106,6 +99,19 @@ QString TitleIn(const QString& baseDir)
     if (!db.OpenConfigDB(baseDir) || !db.GetModData("000004", 1, title))
         return "<unreadable>";
     return title;
+}
+
+bool StoreSettings(const QString& baseDir, std::initializer_list<StoredSetting> values)
+{
+    CConfigDatabase db;
+    if (!db.OpenConfigDB(baseDir))
+        return false;
+    db.BeginTran();
+    for (const StoredSetting& s : values)
+        db.SaveModData(QString::fromLatin1(s.code), s.index, s.value, QString());
+    db.AppayAll();
+    db.CommitTran();
+    return true;
 }
 
 const CRecorderCertificate& TestIdentity()

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 // Users of every recorder these tests start (user id, password):
@@ -30,6 +31,17 @@ QByteArray TestUserFile();
 QByteArray TestSettingsFile(const QString& title);
 // That title as a settings database below base holds it.
 QString TitleIn(const QString& baseDir);
+
+// One setting value as a recorder in service holds it.
+struct StoredSetting
+{
+    const char* code;
+    int index;
+    QString value;
+};
+// The values in force and committed in the settings database below baseDir;
+// false when it cannot be opened.
+bool StoreSettings(const QString& baseDir, std::initializer_list<StoredSetting> values);
 
 // One recorder identity for all tests (key generation is not what they test).
 const CRecorderCertificate& TestIdentity();
