@@ -168,7 +168,12 @@ void CLinuxNetworkAdapters::Change(const QString& adapterName, const AddressChan
 {
     const QList<NetworkAdapterInfo>& adapters = m_Latest->reading.adapters;
     const auto adapter = std::find_if(adapters.begin(), adapters.end(), [&](const NetworkAdapterInfo& a) { return a.name == adapterName; });
-    Manager().Change(adapter == adapters.end() ? NetworkAdapterInfo{adapterName} : *adapter, address, dns, context, std::move(done));
+    NetworkAdapterInfo target;
+    if (adapter != adapters.end())
+        target = *adapter;
+    else
+        target.name = adapterName;
+    Manager().Change(target, address, dns, context, std::move(done));
 }
 
 INetworkAdapters& NetworkAdapters()

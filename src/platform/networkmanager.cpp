@@ -325,8 +325,11 @@ void CNetworkManager::Read(const NetworkReading& kernel, QObject* context, Updat
             reading.applyUnavailable = QStringLiteral("%1 The adapters can only be shown.").arg(why);
             return state->updated(reading);
         }
-        for (const QDBusObjectPath& path : devices)
-            state->devices.push_back({path.path()});
+        for (const QDBusObjectPath& path : devices) {
+            Device device;
+            device.path = path.path();
+            state->devices.push_back(std::move(device));
+        }
         for (size_t i = 0; i < state->devices.size(); ++i)
             ReadDevice(call, state, i);
         Publish(*state);

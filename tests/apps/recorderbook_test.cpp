@@ -236,8 +236,9 @@ protected:
         book.ApplyConfiguration();
         CApplyConfigDlg* apply = book.ApplyWindow();
         EXPECT_TRUE(apply);
-        if (apply && apply->IsBusy())
+        if (apply && apply->IsBusy()) {
             EXPECT_TRUE(QSignalSpy(apply, &CApplyConfigDlg::PreviewFinished).wait(20000));
+        }
         return apply;
     }
 

@@ -384,8 +384,9 @@ TEST_F(RecorderAgentTest, ARemoteLoginShowsInTheRemoteLogViewerAndPastLogsAreDel
     const QAbstractItemModel* list = page->findChild<QTableView*>("logList")->model();
     const auto marked = [calendar](QDate day) { return calendar->dateTextFormat(day).fontWeight() == QFont::Bold; };
     EXPECT_TRUE(marked(today));
-    if (past.month() == today.month())
+    if (past.month() == today.month()) {
         EXPECT_TRUE(marked(past));
+    }
     QStringList details;
     for (int r = 0; r < list->rowCount(); ++r)
         details << list->index(r, 1).data().toString();
@@ -1062,8 +1063,9 @@ TEST_F(RecorderAgentTest, AUserAddedRemotelyLogsInOnlyWithTheSetupRight)
             connected = client.Connect(Record(agent.Port(), login.user, login.password));
         }
         EXPECT_EQ(connected, login.admitted ? 1 : 0) << login.user;
-        if (!login.admitted)
+        if (!login.admitted) {
             EXPECT_EQ(client.LastFailure(), CClientLink::LoginRefused) << login.user;
+        }
         client.Disconnect();
     }
     EXPECT_TRUE(agent.Stop());

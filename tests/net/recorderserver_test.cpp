@@ -761,8 +761,9 @@ TEST_F(RecorderServerTest, IdleStrangersMakeRoomForANewAddressThatLogsIn)
         EXPECT_TRUE(newPc.Connect(Port(), QStringLiteral("127.0.%1.200").arg(10 + serial))) << c.name;
         EXPECT_TRUE(newPc.Login("administrator", "admin-pw")) << c.name;
         EXPECT_LT(timer.elapsed(), 2000) << c.name;
-        if (c.taken == options.maxUnauthenticated)
+        if (c.taken == options.maxUnauthenticated) {
             EXPECT_TRUE(idle.front()->WaitClosed()) << c.name << ": the stranger that waited longest makes room";
+        }
         idle.clear();
         StopServer();
         ++serial;

@@ -168,9 +168,11 @@ TEST_F(SetupCameraDlgTest, FontListHoldsTheFamiliesInAlphabeticalOrderWithArialC
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     EXPECT_EQ(entries, sorted);
-    for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family))
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(family)) {
             EXPECT_TRUE(entries.contains(family)) << family.toStdString();
+        }
+    }
     EXPECT_EQ(fonts->currentText(), QStringLiteral("Arial"));
     EXPECT_EQ(entries.count(QStringLiteral("Arial")), 1);
 }

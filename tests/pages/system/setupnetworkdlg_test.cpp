@@ -119,7 +119,7 @@ TEST_F(NetworkPageTest, AStoredTextThatIsNoPortShowsTheWarningWhenThePageOpens)
 TEST_F(NetworkPageTest, NetworkSetupOpensTheTcpIpDialog)
 {
     auto adapters = std::make_unique<FakeNetworkAdapters>();
-    adapters->reading.adapters = {{"eth0", "eth0 (Wired)", "Wired", false, true, {{"10.0.0.7", "255.0.0.0"}}, {"10.0.0.1"}}};
+    adapters->reading.adapters = {{"eth0", "eth0 (Wired)", "Wired", false, true, {{"10.0.0.7", "255.0.0.0"}}, {"10.0.0.1"}, {}, false, {}, {}}};
     SetNetworkAdapters(std::move(adapters));
     Open();
     QStringList shown;
