@@ -42,9 +42,9 @@ private:
 };
 
 QMessageBox::StandardButton ScriptedPrompter::MessageBox(QWidget*, const QString& text, const QString& caption,
-                                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon)
+                                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
-    boxes.append({text, caption, buttons});
+    boxes.append({text, caption, buttons, icon});
     if (onBox)
         onBox(boxes.back());
     if (!answers.empty()) {

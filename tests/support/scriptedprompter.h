@@ -21,6 +21,7 @@ public:
         QString text;
         QString caption;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
     // A progress window, as long as it was shown and after.
     struct ProgressShown

@@ -47,10 +47,10 @@ bool SameFolder(const QString& a, const QString& b)
     return folder(a) == folder(b);
 }
 
-QMessageBox::StandardButton Box(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+QMessageBox::StandardButton Box(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                QMessageBox::Icon icon = QMessageBox::Information)
 {
-    return GetConfigApp().Prompter().MessageBox(parent, text, GetLangText("B010009"), buttons,
-                                                QMessageBox::Information);
+    return GetConfigApp().Prompter().MessageBox(parent, text, GetLangText("B010009"), buttons, icon);
 }
 
 } // namespace
@@ -350,7 +350,8 @@ void CDiskManagementDlg::ReportFormat(int drive, const QString& mountPoint, cons
     // The disk service mounts where it chooses unless fstab names the folder.
     if (!result.mountedAt.isEmpty() && !SameFolder(result.mountedAt, mountPoint))
         lines << SafeFormat(GetLangText("J020030"), "s", {result.mountedAt});
-    Box(this, lines.join(u'\n'));
+    // A disk left unprepared must not read like the news that it is ready.
+    Box(this, lines.join(u'\n'), QMessageBox::Ok, result.ok ? QMessageBox::Information : QMessageBox::Warning);
 }
 
 void CDiskManagementDlg::reject()

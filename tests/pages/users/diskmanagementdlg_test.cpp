@@ -192,6 +192,10 @@ TEST_F(DiskManagementDlgTest, AddingAsksThenPreparesByKind)
         EXPECT_EQ(prompter->boxes[0].text, question.arg(c.drive[0]));
         EXPECT_EQ(prompter->boxes[0].caption, "Disk management");
         EXPECT_EQ(prompter->Texts().mid(1), c.texts) << c.drive;
+        if (!c.texts.isEmpty()) {
+            EXPECT_EQ(prompter->boxes.constLast().icon, c.result.ok ? QMessageBox::Information : QMessageBox::Warning)
+                << c.texts.constLast().toStdString();
+        }
         EXPECT_EQ(preparer->formatted, c.formatted) << c.drive;
         EXPECT_EQ(preparer->emptied, c.emptied) << c.drive;
         EXPECT_EQ(Mask(), c.mask) << c.drive;
