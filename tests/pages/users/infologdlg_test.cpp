@@ -499,8 +499,9 @@ TEST_F(InfoLogDeleteTest, OnlyPastDayFilesInsideTheRangeAreDeletedAfterTheQuesti
     // The month is marked again: only today's log is left of this month's.
     ShowDay(today);
     EXPECT_TRUE(Marked(today));
-    if (today.day() > 2)
+    if (today.day() > 2) {
         EXPECT_FALSE(Marked(today.addDays(-1)));
+    }
 }
 
 // A recorder reached through a session that keeps the recorder's files in a
@@ -577,8 +578,9 @@ TEST_F(InfoLogRemoteTest, MarksFromTheIndexListsFetchedCopiesAndDeletesThroughTh
 
     Open();
     EXPECT_TRUE(Marked(today));
-    if (old.month() == today.month())
+    if (old.month() == today.month()) {
         EXPECT_TRUE(Marked(old));
+    }
     ShowDay(old);
     EXPECT_EQ(Rows().size(), 5);
     EXPECT_EQ(Rows().first(), "08:00:00|Start");
@@ -745,8 +747,9 @@ TEST_F(InfoLogCancelTest, CancellingARangeDeleteStopsItSaysHowManyWentAndReadsTh
     EXPECT_EQ(prompter->progresses[0].texts, QStringList{QStringLiteral("Deleting log days: 3 of 5\u2026")});
     EXPECT_FALSE(prompter->progresses[0].open);
     EXPECT_FALSE(Marked(today.addDays(-5)));
-    if (today.addDays(-3).month() == today.month())
+    if (today.addDays(-3).month() == today.month()) {
         EXPECT_TRUE(Marked(today.addDays(-3)));
+    }
 }
 
 } // namespace
