@@ -1,13 +1,12 @@
 // Opening the sensor and control output pages: the page built, its grid set
 // up and loaded from the settings store, and its first picture drawn.
+#include "support/benchapp.h"
 #include "support/qtbenchmain.h"
 #include "app/configapp.h"
 #include "pages/events/setupcontroldlg.h"
 #include "pages/events/setupsensordlg.h"
 #include "store/settingcatalogue.h"
 
-#include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,12 +22,7 @@ struct StoreOnDisk
     explicit StoreOnDisk(int items)
     {
         const QString dir = base.path() + u'/';
-        QFile::copy(QStringLiteral(DVR_SOURCE_DIR "/src/res/language.eng"), dir + "language.eng");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir + "registry");
-        CConfigApp& app = GetConfigApp();
-        app.InitInstance();
-        app.m_strBaseDir = dir;
-        app.m_strLangFile = dir + "language.eng";
+        CConfigApp& app = UseBenchFolder(dir);
         app.m_HwInfo.sensorCount = uint32_t(items);
         app.m_HwInfo.controlCount = uint32_t(items);
         CConfigDatabase& db = app.m_ConfigDB;

@@ -7,6 +7,7 @@
 // sanitizers), and the longest the window's thread worked without returning
 // to its event loop ("busy_ms", its own processor time, so that other
 // programs on a busy machine do not count).
+#include "support/benchapp.h"
 #include "support/qtbenchmain.h"
 #include "app/configapp.h"
 #include "pages/users/infologdlg.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QTimer>
@@ -62,12 +62,7 @@ struct LogFolder
         f.write(text);
         size = text.size();
 
-        QFile::copy(QStringLiteral(DVR_SOURCE_DIR "/src/res/language.eng"), dir + "language.eng");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir + "registry");
-        CConfigApp& app = GetConfigApp();
-        app.InitInstance();
-        app.m_strBaseDir = dir;
-        app.m_strLangFile = dir + "language.eng";
+        CConfigApp& app = UseBenchFolder(dir);
         app.m_nConfigType = 1;
     }
 };

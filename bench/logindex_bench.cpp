@@ -1,6 +1,7 @@
 // A range delete in the remote log viewer when the recorder's index names
 // one past day many times: the requests it sends ("requests") and its time.
 // The recorder is a stand-in that counts requests and answers each at once.
+#include "support/benchapp.h"
 #include "support/qtbenchmain.h"
 #include "app/configapp.h"
 #include "app/recorderlink.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -120,12 +120,7 @@ int main(int argc, char** argv)
     QTemporaryDir base;
     return RunQtBenchmarks(argc, argv, [&base] {
         const QString dir = base.path() + u'/';
-        QFile::copy(QStringLiteral(DVR_SOURCE_DIR "/src/res/language.eng"), dir + "language.eng");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir + "registry");
-        CConfigApp& app = GetConfigApp();
-        app.InitInstance();
-        app.m_strBaseDir = dir;
-        app.m_strLangFile = dir + "language.eng";
+        CConfigApp& app = UseBenchFolder(dir);
         app.m_nConfigType = 2;
         app.SetPrompter(std::make_unique<YesPrompter>());
     });
