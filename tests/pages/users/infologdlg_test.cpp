@@ -125,6 +125,14 @@ protected:
         Click("searchButton");
         Wait();
     }
+    // Deletes the logs of the days from..to (the question answered as scripted).
+    void Delete(QDate from, QDate to)
+    {
+        Child<QDateEdit>("deleteFromDate")->setDate(from);
+        Child<QDateEdit>("deleteToDate")->setDate(to);
+        Click("deleteButton");
+        Wait();
+    }
 
     std::unique_ptr<CInfoLogDlg> page;
 };
@@ -427,13 +435,6 @@ protected:
         WriteFile("LOG/" + CDayLogFile::Stem(today.addDays(-2)) + ".log.bak", "x");
     }
 
-    void Delete(QDate from, QDate to)
-    {
-        Child<QDateEdit>("deleteFromDate")->setDate(from);
-        Child<QDateEdit>("deleteToDate")->setDate(to);
-        Click("deleteButton");
-        Wait();
-    }
     QStringList Left() const
     {
         return QDir(PathInBase("LOG")).entryList(QDir::Files, QDir::Name);
@@ -595,10 +596,7 @@ TEST_F(InfoLogRemoteTest, MarksFromTheIndexListsFetchedCopiesAndDeletesThroughTh
     // Deleting asks only for the days the recorder's index names, and the marks follow its new index.
     session.calls.clear();
     prompter->answers.push_back(QMessageBox::Yes);
-    Child<QDateEdit>("deleteFromDate")->setDate(QDate(2000, 1, 1));
-    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
-    Click("deleteButton");
-    Wait();
+    Delete(QDate(2000, 1, 1), today.addDays(-1));
     EXPECT_EQ(session.Matching("SendCommandDelFile"),
               (QStringList{"SendCommandDelFile LOG/" + CDayLogFile::Stem(old) + ".log",
                            "SendCommandDelFile LOG/" + CDayLogFile::Stem(today.addDays(-1)) + ".log"}));
@@ -633,10 +631,7 @@ TEST_F(InfoLogRemoteTest, ADateTheIndexRepeatsIsDeletedWithOneRequest)
     Open();
     session.calls.clear();
     prompter->answers.push_back(QMessageBox::Yes);
-    Child<QDateEdit>("deleteFromDate")->setDate(QDate(2000, 1, 1));
-    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
-    Click("deleteButton");
-    Wait();
+    Delete(QDate(2000, 1, 1), today.addDays(-1));
     EXPECT_EQ(session.Matching("SendCommandDelFile"),
               (QStringList{"SendCommandDelFile LOG/" + old + ".log", "SendCommandDelFile LOG/" + older + ".log"}));
 }
@@ -653,10 +648,7 @@ TEST_F(InfoLogRemoteTest, AnIndexThatCannotBeReadStopsTheDeleteAndSaysWhy)
     session.calls.clear();
     session.refuseIndex = true;
     prompter->answers.push_back(QMessageBox::Yes);
-    Child<QDateEdit>("deleteFromDate")->setDate(QDate(2000, 1, 1));
-    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
-    Click("deleteButton");
-    Wait();
+    Delete(QDate(2000, 1, 1), today.addDays(-1));
     EXPECT_TRUE(session.Matching("SendCommandDelFile").isEmpty());
     ASSERT_EQ(prompter->boxes.size(), 2);
     EXPECT_EQ(prompter->boxes[1].text,
@@ -729,10 +721,7 @@ TEST_F(InfoLogCancelTest, CancellingARangeDeleteStopsItSaysHowManyWentAndReadsTh
     prompter->cancelProgressAfter = {0};
     prompter->answers.push_back(QMessageBox::Yes);
     session.calls.clear();
-    Child<QDateEdit>("deleteFromDate")->setDate(today.addDays(-5));
-    Child<QDateEdit>("deleteToDate")->setDate(today.addDays(-1));
-    Click("deleteButton");
-    Wait();
+    Delete(today.addDays(-5), today.addDays(-1));
 
     // The third is the one cancelled; none is asked after it.
     EXPECT_EQ(session.Matching("SendCommandDelFile"), names.mid(0, 3));
