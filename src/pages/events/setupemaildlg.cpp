@@ -8,6 +8,7 @@
 #include "store/settingcatalogue.h"
 
 #include <QThread>
+#include <optional>
 
 namespace {
 
@@ -16,61 +17,52 @@ bool HasLineBreak(const QString& text)
     return text.contains(u'\r') || text.contains(u'\n');
 }
 
-QString StepText(const CSetupEmailDlg::TestResult& result)
+// The texts of a failed step: which step it was, and what the operator can
+// do about it. None for a step that cannot fail a test.
+struct StepKeys
+{
+    const char* failed;
+    const char* hint;
+};
+
+std::optional<StepKeys> KeysOf(const CSetupEmailDlg::TestResult& result)
 {
     using Step = CSMTP::Step;
     if (result.timedOut)
-        return GetLangText("C010029");
+        return StepKeys{"C010029", "C010040"};
     switch (result.step) {
     case Step::Connect:
-        return GetLangText("C010024");
+        return StepKeys{"C010024", "C010034"};
     case Step::Greeting:
     case Step::Hello:
-        return GetLangText("C010025");
+        return StepKeys{"C010025", "C010035"};
     case Step::Tls:
-        return GetLangText("C010026");
+        return StepKeys{"C010026", "C010036"};
     case Step::Login:
-        return GetLangText("C010027");
+        return StepKeys{"C010027", "C010037"};
     case Step::Recipient:
-        return GetLangText("C010028");
+        return StepKeys{"C010028", "C010038"};
     case Step::Sender:
     case Step::Data:
     case Step::Message:
-        return GetLangText("C010030");
+        return StepKeys{"C010030", "C010039"};
     case Step::None:
     case Step::Quit:
         break;
     }
-    return {};
+    return std::nullopt;
 }
 
-// What the operator can do about a failed step.
+QString StepText(const CSetupEmailDlg::TestResult& result)
+{
+    const auto keys = KeysOf(result);
+    return keys ? GetLangText(keys->failed) : QString();
+}
+
 QString HintText(const CSetupEmailDlg::TestResult& result)
 {
-    using Step = CSMTP::Step;
-    if (result.timedOut)
-        return GetLangText("C010040");
-    switch (result.step) {
-    case Step::Connect:
-        return GetLangText("C010034");
-    case Step::Greeting:
-    case Step::Hello:
-        return GetLangText("C010035");
-    case Step::Tls:
-        return GetLangText("C010036");
-    case Step::Login:
-        return GetLangText("C010037");
-    case Step::Recipient:
-        return GetLangText("C010038");
-    case Step::Sender:
-    case Step::Data:
-    case Step::Message:
-        return GetLangText("C010039");
-    case Step::None:
-    case Step::Quit:
-        break;
-    }
-    return {};
+    const auto keys = KeysOf(result);
+    return keys ? GetLangText(keys->hint) : QString();
 }
 
 } // namespace
