@@ -340,9 +340,11 @@ TEST_F(ConfigTransferTest, AFileRefusedStagesNothingAndSaysWhy)
         EXPECT_TRUE(prompter->dialogsRun.isEmpty()) << "no preview of a refused file";
         EXPECT_EQ(GetConfigApp().m_ConfigDB.CheckChanged(), 0u);
         EXPECT_EQ(GetConfigApp().m_UserDB.CheckChanged(), 0u);
-        for (int page : {CDlgConfigMain::PageSchedule, CDlgConfigMain::PageSpecialDay})
-            if (CSetupPage* p = dialog->Page(page))
+        for (int page : {CDlgConfigMain::PageSchedule, CDlgConfigMain::PageSpecialDay}) {
+            if (CSetupPage* p = dialog->Page(page)) {
                 EXPECT_EQ(p->CountPendingChanges(), 0) << page;
+            }
+        }
     }
 }
 

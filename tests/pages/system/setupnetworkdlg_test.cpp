@@ -173,7 +173,8 @@ protected:
     void Stop()
     {
         QFile::remove(PathInBase("keep"));
-        QTest::qWaitFor([this] { return !CProcessRunner::IsRunning(PathInBase(CSetupNetworkDlg::kDdnsProgram)); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !CProcessRunner::IsRunning(PathInBase(CSetupNetworkDlg::kDdnsProgram)); }, 5000))
+            << "the stand-in updater ends once told to";
     }
 };
 
